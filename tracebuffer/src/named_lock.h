@@ -1,0 +1,35 @@
+// The named semaphore that locks the region for all processes and threads.
+#pragma once
+
+#include <semaphore.h>
+
+namespace vantrel {
+
+enum class WaitResult { Taken, TimedOut, Failed };
+
+class NamedLock {
+public:
+    NamedLock() = default;
+    NamedLock(const NamedLock&) = delete;
+    NamedLock& operator=(const NamedLock&) = delete;
+
+    // Opens the semaphore, creating it with permissions 0666 and value 1.
+    bool open(const char* name);
+    void close();
+    bool isOpen() const { return sem_ != SEM_FAILED; }
+
+    // Waits until the semaphore is taken or the given number of milliseconds
+    // has passed. The deadline is on the monotonic clock, so a jump of the
+    // wall clock neither stretches nor cuts the wait; an interrupted wait is
+    // resumed with the same deadline. Fails without waiting when the clock
+    // cannot be read.
+    WaitResult wait(long milliseconds);
+
+    // Posts the semaphore once; only ever called by its holder.
+    void post();
+
+private:
+    sem_t* sem_ = SEM_FAILED;
+};
+
+}  // namespace vantrel
