@@ -10,9 +10,12 @@
 
 #include "ring.h"
 #include "ring_check.h"
+#include "ring_fill.h"
 
 namespace vantrel {
 namespace {
+
+using testing::fillUntilFree;
 
 struct Positions {
     std::int32_t recordCount, readPos, writePos, freeBytes;
@@ -45,19 +48,7 @@ std::unique_ptr<Region> populatedRing() {
     return region;
 }
 
-enum class Op { AppendRecord, AppendMarker, TakeRecord, TakeMarker };
-
-// Appends records until exactly `target` bytes are free.
-void fillUntilFree(Region& region, std::int32_t target) {
-    Ring ring(region);
-    static const std::vector<std::uint8_t> p(65535, 0x3C);
-    while (region.header.freeBytes - target >= kRecordHead + 1) {
-        const std::int32_t n = std::min(65535, region.header.freeBytes - target - kRecordHead);
-        ASSERT_EQ(AppendResult::Stored,
-                  ring.append(3, 1, p.data(), static_cast<std::uint16_t>(n)));
-    }
-    ASSERT_EQ(target, region.header.freeBytes);
-}
+enum class Op { AppendRecord, AppendMarker, AppendOwedMarker, TakeRecord, TakeMarker };
 
 // Brings the ring into the state the operation starts from.
 void prepare(Region& region, Op op) {
@@ -69,6 +60,12 @@ void prepare(Region& region, Op op) {
             break;
         case Op::AppendMarker:
             fillUntilFree(region, 37);
+            break;
+        case Op::AppendOwedMarker:
+            // Refused with 4 bytes free (no marker), then room again.
+            fillUntilFree(region, 4);
+            ring.append(4, 1, out.data(), 30);
+            while (region.header.recordCount > 1) ring.take(out.data(), 65536);
             break;
         case Op::TakeMarker:
             // A marker at the front: fill, refuse once, then take every record.
@@ -90,6 +87,7 @@ int runCut(Region& region, Op op, int steps) {
     switch (op) {
         case Op::AppendRecord:
         case Op::AppendMarker:
+        case Op::AppendOwedMarker:
             ring.append(gate, 77, 1, p.data(), 30);
             break;
         case Op::TakeRecord:
@@ -101,7 +99,8 @@ int runCut(Region& region, Op op, int steps) {
 }
 
 TEST(RingCheck, EveryCutOfAnUpdateIsAcceptedWholeOrRepaired) {
-    for (Op op : {Op::AppendRecord, Op::AppendMarker, Op::TakeRecord, Op::TakeMarker}) {
+    for (Op op : {Op::AppendRecord, Op::AppendMarker, Op::AppendOwedMarker, Op::TakeRecord,
+                   Op::TakeMarker}) {
         // The state before (after any set-up the operation does) and after.
         auto before = populatedRing();
         prepare(*before, op);

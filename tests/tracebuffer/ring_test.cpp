@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ring.h"
+#include "ring_fill.h"
 
 namespace vantrel {
 namespace {
@@ -175,6 +176,37 @@ TEST_F(RingFixture, ARefusalWithTwoToFiveBytesFreeWritesNoMarker) {
     }
 }
 
+// With no room for a marker the refusal owes it; the next append that finds
+// room writes it in front of its record, or alone when both do not fit.
+TEST_F(RingFixture, ARunThatBeganWithoutRoomGetsItsMarkerLater) {
+    testing::fillUntilFree(*region, 4);
+    const std::int32_t before = h.recordCount;
+    const auto p = pattern(30, 1);
+    EXPECT_EQ(AppendResult::Refused, ring.append(1, 1, p.data(), 30));
+    EXPECT_EQ(4, h.freeBytes);
+    EXPECT_EQ(before, h.recordCount);
+    EXPECT_TRUE(markerOwed(h));
+
+    std::vector<std::uint8_t> out(65536);
+    while (h.recordCount > 0) ring.take(out.data(), 65536);
+    EXPECT_EQ(AppendResult::Stored, ring.append(2, 1, p.data(), 30));
+    EXPECT_FALSE(markerOwed(h));
+    EXPECT_FALSE(overflowMarked(h));
+    EXPECT_EQ(TakeKind::Marker, ring.take(out.data(), 65536).kind);
+    EXPECT_EQ(TakeKind::Record, ring.take(out.data(), 65536).kind);
+
+    // Room for the record but not for marker and record: the marker alone.
+    initialiseHeader(h);
+    testing::fillUntilFree(*region, 4);
+    ring.append(3, 1, p.data(), 30);
+    ring.take(out.data(), 65536);  // frees the first filler record
+    h.freeBytes = 4 + 40;           // pretend less came free (accounting aside)
+    EXPECT_EQ(AppendResult::Refused, ring.append(4, 1, p.data(), 30));
+    EXPECT_FALSE(markerOwed(h));
+    EXPECT_TRUE(overflowMarked(h));
+    EXPECT_EQ(38, h.freeBytes);
+}
+
 TEST_F(RingFixture, MarkingKeepsTheHolderBytes) {
     h.markAndHolder = 0x12345600u >> kMarkShift << kMarkShift;  // some holder id, no mark
     const std::uint32_t holderBits = h.markAndHolder & kHolderMask;
@@ -221,6 +253,7 @@ TEST_F(RingFixture, RandomisedAgainstAReferenceQueue) {
     };
     std::deque<Expected> model;
     bool marked = false;
+    bool owed = false;
     std::int32_t modelUsed = 0;
     std::vector<std::uint8_t> out(65536);
 
@@ -239,15 +272,27 @@ TEST_F(RingFixture, RandomisedAgainstAReferenceQueue) {
             const AppendResult r = ring.append(ts, type, p.data(), n);
             const std::int32_t freeBefore = kRingSize - modelUsed;
             if (n + 8 < freeBefore) {
-                ASSERT_EQ(AppendResult::Stored, r);
-                model.push_back({false, ts, type, std::move(p)});
-                modelUsed += n + 7;
-                marked = false;
-            } else {
-                ASSERT_EQ(AppendResult::Refused, r);
-                if (!marked && freeBefore > 5) {
+                const bool store = !owed || n + 8 + 6 < freeBefore;
+                if (owed) {
                     model.push_back({true, ts, 0, {}});
                     modelUsed += 6;
+                    owed = false;
+                }
+                ASSERT_EQ(store ? AppendResult::Stored : AppendResult::Refused, r);
+                if (store) {
+                    model.push_back({false, ts, type, std::move(p)});
+                    modelUsed += n + 7;
+                    marked = false;
+                }
+            } else {
+                ASSERT_EQ(AppendResult::Refused, r);
+                if (!marked) {
+                    if (freeBefore > 5) {
+                        model.push_back({true, ts, 0, {}});
+                        modelUsed += 6;
+                    } else {
+                        owed = true;
+                    }
                 }
                 marked = true;
             }

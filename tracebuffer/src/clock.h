@@ -9,4 +9,10 @@ namespace vantrel {
 // Monotonic clock in milliseconds (truncated); 0 if the clock cannot be read.
 std::int64_t clockMs();
 
+// A stored timestamp (the clock's low 32 bits) as milliseconds since the time
+// base: an unsigned 32-bit difference, right across the clock's 32-bit wrap.
+inline std::uint32_t sinceTimeBase(std::uint32_t stored, std::int64_t timeBase) {
+    return stored - static_cast<std::uint32_t>(timeBase);
+}
+
 }  // namespace vantrel

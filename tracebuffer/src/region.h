@@ -35,9 +35,12 @@ struct RegionHeader {
     // Bytes 20 to 23 as one native 32-bit word, so that the lock holder can be
     // taken over with a single compare-and-swap:
     //   byte 20       overflowMarked (0 or 1)
-    //   bytes 21..23  process id of the current lock holder, 0 when none.
-    //                 Linux process ids fit in 22 bits (PID_MAX_LIMIT).
-    // Peers that predate the holder field never touch bytes 21..23.
+    //   bytes 21..23  a 24-bit field: its low 22 bits hold the process id of
+    //                 the current lock holder (0 when none; Linux process ids
+    //                 fit in 22 bits, PID_MAX_LIMIT), and its top bit says that
+    //                 a run of refusals began with no room for its overflow
+    //                 marker, which the next stored record then writes first.
+    // Peers that predate these fields never touch bytes 21..23.
     std::uint32_t markAndHolder;
     std::int32_t attachCount;  // processes attached to the region
 };
@@ -58,7 +61,8 @@ static_assert(offsetof(RegionHeader, attachCount) == 24);
 inline constexpr int kMarkShift = std::endian::native == std::endian::little ? 0 : 24;
 inline constexpr int kHolderShift = std::endian::native == std::endian::little ? 8 : 0;
 inline constexpr std::uint32_t kMarkMask = 0xFFu << kMarkShift;
-inline constexpr std::uint32_t kHolderMask = 0xFFFFFFu << kHolderShift;
+inline constexpr std::uint32_t kHolderMask = 0x3FFFFFu << kHolderShift;
+inline constexpr std::uint32_t kMarkerOwedBit = 0x800000u << kHolderShift;
 
 inline std::atomic_ref<std::uint32_t> markAndHolderWord(RegionHeader& h) {
     return std::atomic_ref<std::uint32_t>(h.markAndHolder);
@@ -74,6 +78,19 @@ inline void setOverflowMarked(RegionHeader& h, bool marked) {
     auto word = markAndHolderWord(h);
     const std::uint32_t old = word.load(std::memory_order_relaxed);
     const std::uint32_t next = (old & ~kMarkMask) | (marked ? 1u << kMarkShift : 0u);
+    if (next != old) {
+        word.store(next, std::memory_order_relaxed);
+    }
+}
+
+inline bool markerOwed(RegionHeader& h) {
+    return (markAndHolderWord(h).load(std::memory_order_relaxed) & kMarkerOwedBit) != 0;
+}
+
+inline void setMarkerOwed(RegionHeader& h, bool owed) {
+    auto word = markAndHolderWord(h);
+    const std::uint32_t old = word.load(std::memory_order_relaxed);
+    const std::uint32_t next = owed ? old | kMarkerOwedBit : old & ~kMarkerOwedBit;
     if (next != old) {
         word.store(next, std::memory_order_relaxed);
     }

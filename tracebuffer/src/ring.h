@@ -96,28 +96,45 @@ private:
 // two steps leaves either the old state (the new bytes lie in free space) or
 // a header that the consistency check rejects; never one that describes a
 // half-written record as complete.
+//
+// A refused append with no room for its marker (5 free bytes or fewer) owes
+// the marker: the next append that finds room writes it first, so that every
+// lost record is covered by a marker in front of the next stored one.
 template <typename Gate>
 AppendResult Ring::append(Gate&& gate, std::uint32_t timestamp, std::uint8_t type,
                           const std::uint8_t* payload, std::uint16_t n) {
     RegionHeader& h = header_;
     const std::int32_t size = kRecordHead + n;
     if (size + 1 < h.freeBytes) {
+        const bool owed = markerOwed(h);
+        // Room for the owed marker as well? Otherwise the marker alone is
+        // written and this record still counts as refused.
+        const bool storeRecord = !owed || size + 1 + kMarkerSize < h.freeBytes;
+        std::uint8_t head[kMarkerSize + kRecordHead];
+        std::int32_t headBytes = 0;
+        if (owed) {
+            putHead(head, timestamp, 0);
+            headBytes = kMarkerSize;
+        }
+        if (storeRecord) {
+            putHead(head + headBytes, timestamp, n);
+            head[headBytes + 6] = type;
+            headBytes += kRecordHead;
+        }
         if (!gate()) return AppendResult::Stored;
-        setOverflowMarked(h, false);
-        std::uint8_t head[kRecordHead];
-        putHead(head, timestamp, n);
-        head[6] = type;
+        if (storeRecord) setOverflowMarked(h, false);
         if (!gate()) return AppendResult::Stored;
-        std::int32_t pos = copyIn(h.writePos, head, kRecordHead);
+        std::int32_t pos = copyIn(h.writePos, head, headBytes);
         if (!gate()) return AppendResult::Stored;
-        pos = copyIn(pos, payload, n);
+        if (storeRecord) pos = copyIn(pos, payload, n);
         if (!gate()) return AppendResult::Stored;
         h.writePos = pos;
         if (!gate()) return AppendResult::Stored;
-        h.recordCount += 1;
+        h.recordCount += (owed ? 1 : 0) + (storeRecord ? 1 : 0);
         if (!gate()) return AppendResult::Stored;
-        h.freeBytes -= size;
-        return AppendResult::Stored;
+        h.freeBytes -= (owed ? kMarkerSize : 0) + (storeRecord ? size : 0);
+        if (owed) setMarkerOwed(h, false);
+        return storeRecord ? AppendResult::Stored : AppendResult::Refused;
     }
     if (!overflowMarked(h)) {
         if (h.freeBytes > 5) {
@@ -131,6 +148,9 @@ AppendResult Ring::append(Gate&& gate, std::uint32_t timestamp, std::uint8_t typ
             h.recordCount += 1;
             if (!gate()) return AppendResult::Refused;
             h.freeBytes -= kMarkerSize;
+        } else {
+            if (!gate()) return AppendResult::Refused;
+            setMarkerOwed(h, true);
         }
         if (!gate()) return AppendResult::Refused;
         setOverflowMarked(h, true);

@@ -43,6 +43,7 @@ void resetRingWithMarker(RegionHeader& h, std::uint8_t* ring, std::uint32_t time
     h.writePos = kMarkerSize;
     h.recordCount = 1;
     h.freeBytes = kRingSize - kMarkerSize;
+    setMarkerOwed(h, false);
     setOverflowMarked(h, true);
 }
 

@@ -83,6 +83,7 @@ extern "C" void ClearBuffer(void) {
     storeRelaxed(h.captureDaq, 0);
     storeRelaxed(h.captureStim, 0);
     setOverflowMarked(h, false);
+    setMarkerOwed(h, false);
     session.unlock();
 }
 
@@ -99,7 +100,7 @@ extern "C" int GetXcpCommand(uint16_t bufferSize, uint8_t* data, uint16_t* lengt
         *length = 0;
         return 0;
     }
-    *timestamp = e.timestamp - static_cast<std::uint32_t>(timeBase.load(std::memory_order_relaxed));
+    *timestamp = sinceTimeBase(e.timestamp, timeBase.load(std::memory_order_relaxed));
     *length = e.length;
     if (e.kind == TakeKind::Marker) {
         return -1;
