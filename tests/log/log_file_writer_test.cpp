@@ -183,6 +183,14 @@ TEST(LogLineBuilder, HeaderLine) {
     }
 }
 
+// Cells handed over as views without data (the capture tool's empty cells)
+// are empty cells.
+TEST(LogLineBuilder, ViewsWithoutData) {
+    LogLineBuilder builder;
+    const std::array<std::string_view, pelorin::kLogColumnCount> cells{};
+    EXPECT_EQ(builder.rowLine(cells), spaces(180) + "\r\n");
+}
+
 TEST_F(LogFileTest, RowLines) {
     const std::vector<RowCase> cases = rowCases();
     std::vector<Cells> cells;

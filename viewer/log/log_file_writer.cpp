@@ -75,6 +75,12 @@ std::size_t fillFor(std::size_t len, std::size_t w) {
     return len <= w ? w - len : 1;
 }
 
+// An empty view may carry a null pointer, which the buffers would hand on to
+// memcpy; an empty literal never does.
+std::string_view orEmpty(std::string_view text) {
+    return text.empty() ? std::string_view("") : text;
+}
+
 std::string describe(const std::string& path, int error) {
     return path + ": " + std::system_category().message(error);
 }
@@ -167,7 +173,10 @@ std::string_view LogLineBuilder::nameLine() {
 
 std::string_view LogLineBuilder::rowLine(
     const std::array<std::string_view, kLogColumnCount>& cells) {
-    std::array<std::string_view, kLogColumnCount> text = cells;
+    std::array<std::string_view, kLogColumnCount> text;
+    for (std::size_t c = 0; c < kLogColumnCount; ++c) {
+        text[c] = orEmpty(cells[c]);
+    }
     const bool cut = text[4].size() > kLogDataCut;
     if (cut) {
         text[4] = text[4].substr(0, kLogDataCut);
@@ -181,7 +190,7 @@ std::string_view LogLineBuilder::rowLine(
 
     // Room for the whole line up front, one byte more than the appends ask
     // for, so that none of them reallocates.
-    if (!line_.reserve(total + 2) || !line_.assign({})) {
+    if (!line_.reserve(total + 2) || !line_.assign("")) {
         return {};
     }
     bool ok = true;
@@ -209,7 +218,7 @@ std::string_view LogLineBuilder::rowLine(const std::array<std::string, kLogColum
 std::string_view LogLineBuilder::rowLine(const RowSource& rows, int row) {
     std::array<std::string_view, kLogColumnCount> views;
     for (std::size_t c = 0; c < kLogColumnCount; ++c) {
-        const std::string_view text = rows.cellText(row, c);
+        const std::string_view text = orEmpty(rows.cellText(row, c));
         // A failed copy leaves the previous row's text in the buffer: the
         // line is given up rather than written with it.
         if (!cells_[c].reserve(text.size() + 2) || !cells_[c].assign(text)) {
