@@ -219,8 +219,10 @@ std::string_view LogLineBuilder::rowLine(const RowSource& rows, int row) {
     std::array<std::string_view, kLogColumnCount> views;
     for (std::size_t c = 0; c < kLogColumnCount; ++c) {
         const std::string_view text = orEmpty(rows.cellText(row, c));
-        // A failed copy leaves the previous row's text in the buffer: the
-        // line is given up rather than written with it.
+        // One byte more than the copy asks for, so that a text filling the
+        // buffer exactly does not make it reallocate on every row. A failed
+        // copy leaves the previous row's text in the buffer: the line is
+        // given up rather than written with it.
         if (!cells_[c].reserve(text.size() + 2) || !cells_[c].assign(text)) {
             return {};
         }
