@@ -57,7 +57,9 @@ bool cStringHelper::assign(std::string_view text) {
     if (!reserve(text.size() + 1)) {
         return false;
     }
-    std::memcpy(data(), text.data(), text.size());
+    if (!text.empty()) {
+        std::memcpy(data(), text.data(), text.size());
+    }
     data()[text.size()] = '\0';
     length_ = text.size();
     return true;
@@ -68,7 +70,9 @@ bool cStringHelper::append(std::string_view text) {
     if (!reserve(total + 1)) {
         return false;
     }
-    std::memcpy(data() + length_, text.data(), text.size());
+    if (!text.empty()) {
+        std::memcpy(data() + length_, text.data(), text.size());
+    }
     data()[total] = '\0';
     length_ = total;
     return true;
