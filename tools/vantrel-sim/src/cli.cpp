@@ -1,5 +1,7 @@
 #include "cli.h"
 
+#include <iomanip>
+#include <sstream>
 #include <string>
 
 #include "options.h"
@@ -37,6 +39,19 @@ std::string describe(const Options& o) {
     return text;
 }
 
+// How fast the DAQ packets went out: the figure a --burst run is for.
+std::string daqSummary(const RunStats& stats) {
+    const double ms = std::chrono::duration<double, std::milli>(stats.daqTime).count();
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << "DAQ phase: " << stats.daqPackets
+         << " packets in " << ms << " ms";
+    if (stats.daqPackets > 0 && ms > 0) {
+        text << ", " << std::setprecision(0) << stats.daqPackets * 1000.0 / ms
+             << " packets a second";
+    }
+    return text.str();
+}
+
 }  // namespace
 
 int runCli(std::span<const std::string_view> args, TraceSink& sink, const std::atomic<bool>& stop,
@@ -57,6 +72,7 @@ int runCli(std::span<const std::string_view> args, TraceSink& sink, const std::a
     }
     out << describe(parsed.options) << std::endl;
     const RunStats stats = runSimulation(parsed.options, sink, stop);
+    out << daqSummary(stats) << '\n';
     out << "sent " << stats.sent << " records, " << stats.refused << " refused by the full ring"
         << std::endl;
     return 0;

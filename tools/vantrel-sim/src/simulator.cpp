@@ -102,6 +102,7 @@ RunStats runSimulation(const Options& options, TraceSink& sink, const std::atomi
         player.play(s.setup, stop);
     }
 
+    const auto daqStart = Clock::now();
     // The sessions take turns, one DAQ packet each.
     auto stream = [&streams](std::uint64_t k) -> DaqStream& { return streams[k % streams.size()]; };
     if (options.burst) {
@@ -111,7 +112,7 @@ RunStats runSimulation(const Options& options, TraceSink& sink, const std::atomi
         }
     } else {
         const std::uint64_t total = std::uint64_t{options.rate} * options.durationSeconds;
-        auto start = Clock::now();
+        auto start = daqStart;
         for (std::uint64_t k = 0; options.durationSeconds == 0 || k < total; ++k) {
             const auto due = start + dueAfter(k, options.rate);
             if (!sleepUntil(due, stop)) {
@@ -125,10 +126,17 @@ RunStats runSimulation(const Options& options, TraceSink& sink, const std::atomi
         }
     }
 
+    const auto daqEnd = Clock::now();
+
     for (const Session& s : sessions) {
         player.play(s.teardown, stop);
     }
-    return player.stats();
+    RunStats stats = player.stats();
+    for (const DaqStream& d : streams) {
+        stats.daqPackets += d.packetsMade();
+    }
+    stats.daqTime = std::chrono::duration_cast<std::chrono::nanoseconds>(daqEnd - daqStart);
+    return stats;
 }
 
 }  // namespace vantrel_sim

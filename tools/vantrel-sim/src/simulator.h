@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "options.h"
@@ -11,8 +12,10 @@
 namespace vantrel_sim {
 
 struct RunStats {
-    std::uint64_t sent = 0;     // records handed to the sink
-    std::uint64_t refused = 0;  // of those, refused by the full ring
+    std::uint64_t sent = 0;              // records handed to the sink
+    std::uint64_t refused = 0;           // of those, refused by the full ring
+    std::uint64_t daqPackets = 0;        // DAQ packets among the records sent
+    std::chrono::nanoseconds daqTime{};  // from the first DAQ packet to the end of the last
 };
 
 // Runs until the DAQ traffic is done (--duration, --burst) or `stop` is set,

@@ -40,7 +40,7 @@ constexpr std::uint8_t kWorkingPage = 1;
 constexpr std::uint8_t kStoreCalRequest = 0x01;
 
 constexpr std::uint16_t kDaqList = 0;
-constexpr std::uint16_t kEventChannel = 0;  // 10 ms cycle
+constexpr std::uint16_t kEventChannel = 0;
 constexpr std::uint8_t kFirstPid = 0x00;
 constexpr std::uint8_t kBitOffsetNone = 0xFF;
 // GET_DAQ_PROCESSOR_INFO: dynamic configuration, prescaler supported; the

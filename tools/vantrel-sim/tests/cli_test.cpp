@@ -109,6 +109,7 @@ TEST(Cli, BurstSendsExactlyThatManyDaqPacketsBetweenSetUpAndTearDown) {
     EXPECT_EQ(sink.captureSwitchedAtStep, -1) << "capture is the viewer's to switch";
     EXPECT_EQ(lastLine(r.out),
               "sent " + std::to_string(sink.steps.size()) + " records, 0 refused by the full ring");
+    EXPECT_NE(r.out.find("\nDAQ phase: 1000 packets in "), std::string::npos) << r.out;
     // The last packets stop DAQ and disconnect.
     EXPECT_EQ(sink.steps.back().type, VANTREL_XCP_FROM_ECU);
     EXPECT_EQ(sink.steps[sink.steps.size() - 2].packet, (Packet{0xFE}));
