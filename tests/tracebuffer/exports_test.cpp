@@ -54,7 +54,8 @@ TEST(Exports, TimeSeriesOfOneCaptureSession) {
         EXPECT_EQ(0, api.GetXcpCommand(0, buf, &len, &type, &ts));
         EXPECT_EQ(0, len);
         const std::uint8_t connect[] = {0xFF, 0x00};
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(1, api.AddXcpCommand(connect, 2, 1));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(1, api.AddXcpCommand(connect, 2, 1));
         EXPECT_EQ(3, api.GetXcpCommand(0, buf, &len, &type, &ts));
         EXPECT_LT(ts, 100u) << "stored right after capture started";
         EXPECT_EQ(2, api.GetXcpCommand(0, buf, &len, &type, &ts));
@@ -63,7 +64,8 @@ TEST(Exports, TimeSeriesOfOneCaptureSession) {
 
         // A small caller buffer gets the first bytes; the next record is intact.
         std::uint8_t twenty[20];
-        for (int i = 0; i < 20; ++i) twenty[i] = static_cast<std::uint8_t>(0xF0 + i % 16);
+        for (int i = 0; i < 20; ++i)
+            twenty[i] = static_cast<std::uint8_t>(0xF0 + i % 16);
         api.AddXcpCommand(twenty, 20, 1);
         api.AddXcpCommand(connect, 2, 1);
         std::memset(buf, 0xEE, 32);
@@ -112,9 +114,9 @@ TEST(Exports, CaptureClassesFilterByTypeAndFirstByte) {
     runWithLibraryInChild([&](LibraryApi& api) {
         api.ClearBuffer();
         for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " pid " << int(c.pid)
-                                              << " flags " << int(c.commands) << int(c.daq)
-                                              << int(c.stim));
+            SCOPED_TRACE(::testing::Message()
+                         << "type " << int(c.type) << " pid " << int(c.pid) << " flags "
+                         << int(c.commands) << int(c.daq) << int(c.stim));
             api.CaptureOptions(1, c.commands, c.daq, c.stim);
             const std::uint8_t packet[] = {c.pid, 0x01};
             EXPECT_EQ(1, api.AddXcpCommand(packet, 2, c.type));
@@ -154,7 +156,8 @@ TEST(Exports, AFullRingRefusesAndLeavesOneMarker) {
         api.CaptureOptions(1, 1, 0, 0);
         std::vector<std::uint8_t> big(65535, 0xFF);
         int stored = 0;
-        while (api.AddXcpCommand(big.data(), 65535, 1) == 1) ++stored;
+        while (api.AddXcpCommand(big.data(), 65535, 1) == 1)
+            ++stored;
         EXPECT_EQ(3, stored);  // 4 * 65,542 bytes do not fit in 262,116
         EXPECT_EQ(0, api.AddXcpCommand(big.data(), 65535, 1));
         EXPECT_EQ(1, api.AddComment("fits"));  // after the marker, and ends its run
@@ -176,7 +179,8 @@ TEST(Exports, DetachHoldsTheLockForThreeSeconds) {
 TEST(Exports, ADetachedProcessAnswersAtOnce) {
     // A region of a size the library does not map leaves the process detached.
     const int fd = shm_open(kRegionName, O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (fd < 0) GTEST_SKIP() << "a trace region exists on this machine (a capture is running)";
+    if (fd < 0)
+        GTEST_SKIP() << "a trace region exists on this machine (a capture is running)";
     ASSERT_EQ(0, ftruncate(fd, 4096));
     close(fd);
     runWithLibraryInChild([](LibraryApi& api) {

@@ -38,7 +38,8 @@ struct FreshReport {
 
 bool appendLikeAProducer(SharedRegion& r, std::uint8_t producer, std::uint32_t seq,
                          std::uint16_t n) {
-    if (!r.lock()) return false;
+    if (!r.lock())
+        return false;
     const auto p = testing::framedPayload(producer, seq, n);
     Ring(r.region()).append(seq, 0, p.data(), static_cast<std::uint16_t>(p.size()));
     r.unlock();
@@ -69,7 +70,8 @@ bool appendLikeAProducer(SharedRegion& r, std::uint8_t producer, std::uint32_t s
 
 FreshReport freshProcess(const TestNames& names) {
     int fds[2];
-    if (pipe(fds) != 0) return {};
+    if (pipe(fds) != 0)
+        return {};
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
@@ -81,24 +83,27 @@ FreshReport freshProcess(const TestNames& names) {
         // Take what the killed producers left (the ring may be full), then
         // append and take our own record.
         auto drain = [&] {
-            if (!r.lock()) return;
+            if (!r.lock())
+                return;
             std::vector<std::uint8_t> out(65536);
             Ring ring(r.region());
             for (;;) {
                 const TakenEntry e = ring.take(out.data(), 65536);
-                if (e.kind == TakeKind::Empty) break;
+                if (e.kind == TakeKind::Empty)
+                    break;
                 testing::Frame f{};
                 if (e.kind == TakeKind::Record && !testing::checkFramed(out.data(), e.length, f)) {
                     ++rep.misframed;
                 }
-                rep.appendedAndTook = rep.appendedAndTook || (e.kind == TakeKind::Record &&
-                                                               f.producer == 7 && f.seq == 1);
+                rep.appendedAndTook = rep.appendedAndTook ||
+                                      (e.kind == TakeKind::Record && f.producer == 7 && f.seq == 1);
             }
             r.unlock();
         };
         if (rep.attached) {
             drain();
-            if (appendLikeAProducer(r, 7, 1, 30)) drain();
+            if (appendLikeAProducer(r, 7, 1, 30))
+                drain();
         }
         rep.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start)
@@ -110,7 +115,8 @@ FreshReport freshProcess(const TestNames& names) {
     }
     close(fds[1]);
     FreshReport rep;
-    if (read(fds[0], &rep, sizeof rep) != sizeof rep) rep = {};
+    if (read(fds[0], &rep, sizeof rep) != sizeof rep)
+        rep = {};
     close(fds[0]);
     waitpid(pid, nullptr, 0);
     return rep;
@@ -131,13 +137,15 @@ TEST(KillRecovery, KilledProducersAndDetachesNeverLockTracingOut) {
         for (std::uint8_t id = 0; id < 3; ++id) {
             const std::uint32_t childSeed = static_cast<std::uint32_t>(rng());
             const pid_t pid = fork();
-            if (pid == 0) producerLoop(names, id, childSeed);
+            if (pid == 0)
+                producerLoop(names, id, childSeed);
             victims.push_back(pid);
         }
         const bool killADetach = round % 3 == 1;
         if (killADetach) {
             const pid_t pid = fork();
-            if (pid == 0) detachingProcess(names);
+            if (pid == 0)
+                detachingProcess(names);
             victims.push_back(pid);
         }
         // Kill them one by one at random moments.
@@ -157,8 +165,8 @@ TEST(KillRecovery, KilledProducersAndDetachesNeverLockTracingOut) {
         repairs += rep.repairs;
     }
     std::printf("takeovers %llu, repairs %llu in %d rounds\n",
-                static_cast<unsigned long long>(takeovers), static_cast<unsigned long long>(repairs),
-                kRounds);
+                static_cast<unsigned long long>(takeovers),
+                static_cast<unsigned long long>(repairs), kRounds);
     // Producers hold the lock most of their time and a detach holds it for
     // seconds: the recovery path must have run.
     EXPECT_GT(takeovers, 0u);

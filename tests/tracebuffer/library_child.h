@@ -24,7 +24,8 @@ struct LibraryApi {
     // Loading the library attaches this process to the trace region.
     bool load() {
         handle = dlopen(VANTREL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) return false;
+        if (handle == nullptr)
+            return false;
         AddXcpCommand = reinterpret_cast<decltype(AddXcpCommand)>(dlsym(handle, "AddXcpCommand"));
         AddComment = reinterpret_cast<decltype(AddComment)>(dlsym(handle, "AddComment"));
         ClearBuffer = reinterpret_cast<decltype(ClearBuffer)>(dlsym(handle, "ClearBuffer"));
@@ -54,7 +55,8 @@ void runWithLibraryInChild(Body body) {
             ADD_FAILURE() << "cannot load " << VANTREL_LIBRARY_PATH << ": " << dlerror();
         } else {
             body(api);
-            if (api.handle != nullptr) api.unload();
+            if (api.handle != nullptr)
+                api.unload();
         }
         std::fflush(nullptr);
         _exit(::testing::Test::HasFailure() ? 1 : 0);

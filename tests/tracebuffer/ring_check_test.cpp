@@ -65,13 +65,15 @@ void prepare(Region& region, Op op) {
             // Refused with 4 bytes free (no marker), then room again.
             fillUntilFree(region, 4);
             ring.append(4, 1, out.data(), 30);
-            while (region.header.recordCount > 1) ring.take(out.data(), 65536);
+            while (region.header.recordCount > 1)
+                ring.take(out.data(), 65536);
             break;
         case Op::TakeMarker:
             // A marker at the front: fill, refuse once, then take every record.
             fillUntilFree(region, 37);
             ring.append(4, 1, out.data(), 30);
-            while (region.header.recordCount > 1) ring.take(out.data(), 65536);
+            while (region.header.recordCount > 1)
+                ring.take(out.data(), 65536);
             break;
     }
 }
@@ -100,7 +102,7 @@ int runCut(Region& region, Op op, int steps) {
 
 TEST(RingCheck, EveryCutOfAnUpdateIsAcceptedWholeOrRepaired) {
     for (Op op : {Op::AppendRecord, Op::AppendMarker, Op::AppendOwedMarker, Op::TakeRecord,
-                   Op::TakeMarker}) {
+                  Op::TakeMarker}) {
         // The state before (after any set-up the operation does) and after.
         auto before = populatedRing();
         prepare(*before, op);

@@ -33,7 +33,8 @@ struct RingFixture : ::testing::Test {
 
 std::vector<std::uint8_t> pattern(std::size_t n, std::uint8_t seed) {
     std::vector<std::uint8_t> v(n);
-    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(seed + i * 7);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = static_cast<std::uint8_t>(seed + i * 7);
     return v;
 }
 
@@ -116,7 +117,8 @@ struct FreeSpaceCase {
     bool stored;
 };
 
-class FreeSpaceBoundary : public RingFixture, public ::testing::WithParamInterface<FreeSpaceCase> {};
+class FreeSpaceBoundary : public RingFixture,
+                          public ::testing::WithParamInterface<FreeSpaceCase> {};
 
 TEST_P(FreeSpaceBoundary, StoresOnlyWhenNPlus8IsBelowFreeBytes) {
     const FreeSpaceCase c = GetParam();
@@ -188,7 +190,8 @@ TEST_F(RingFixture, ARunThatBeganWithoutRoomGetsItsMarkerLater) {
     EXPECT_TRUE(markerOwed(h));
 
     std::vector<std::uint8_t> out(65536);
-    while (h.recordCount > 0) ring.take(out.data(), 65536);
+    while (h.recordCount > 0)
+        ring.take(out.data(), 65536);
     EXPECT_EQ(AppendResult::Stored, ring.append(2, 1, p.data(), 30));
     EXPECT_FALSE(markerOwed(h));
     EXPECT_FALSE(overflowMarked(h));
@@ -200,7 +203,7 @@ TEST_F(RingFixture, ARunThatBeganWithoutRoomGetsItsMarkerLater) {
     testing::fillUntilFree(*region, 4);
     ring.append(3, 1, p.data(), 30);
     ring.take(out.data(), 65536);  // frees the first filler record
-    h.freeBytes = 4 + 40;           // pretend less came free (accounting aside)
+    h.freeBytes = 4 + 40;          // pretend less came free (accounting aside)
     EXPECT_EQ(AppendResult::Refused, ring.append(4, 1, p.data(), 30));
     EXPECT_FALSE(markerOwed(h));
     EXPECT_TRUE(overflowMarked(h));
@@ -266,7 +269,8 @@ TEST_F(RingFixture, RandomisedAgainstAReferenceQueue) {
                                                       : sizeClass < 99 ? 1 + rng() % 2000
                                                                        : 1 + rng() % 65535);
             std::vector<std::uint8_t> p(n);
-            for (auto& b : p) b = static_cast<std::uint8_t>(rng());
+            for (auto& b : p)
+                b = static_cast<std::uint8_t>(rng());
             const auto ts = static_cast<std::uint32_t>(rng());
             const auto type = static_cast<std::uint8_t>(rng() % 6);
             const AppendResult r = ring.append(ts, type, p.data(), n);
@@ -321,7 +325,8 @@ TEST_F(RingFixture, RandomisedAgainstAReferenceQueue) {
         ASSERT_EQ(kRingSize - modelUsed, h.freeBytes);
         ASSERT_GE(h.freeBytes, 0);
     }
-    while (h.recordCount > 0) ring.take(out.data(), static_cast<std::uint32_t>(out.size()));
+    while (h.recordCount > 0)
+        ring.take(out.data(), static_cast<std::uint32_t>(out.size()));
     EXPECT_EQ(h.writePos, h.readPos);
     EXPECT_EQ(kRingSize, h.freeBytes);
 }

@@ -27,7 +27,8 @@ using testing::TestNames;
 
 bool regionNameExists(const std::string& name) {
     const int fd = shm_open(name.c_str(), O_RDONLY, 0);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     close(fd);
     return true;
 }
@@ -128,7 +129,8 @@ pid_t childDiesHoldingTheLock(const TestNames& names, int cutSteps = -1) {
     return forkChild([&] {
         SharedRegion r(names.region, names.lock, 0ms);
         r.attach();
-        if (!r.attached() || !r.lock()) _exit(1);
+        if (!r.attached() || !r.lock())
+            _exit(1);
         if (cutSteps >= 0) {
             // Dies in the middle of an append.
             int passed = 0;
@@ -208,10 +210,12 @@ TEST(LockRecovery, AStoppedHolderIsNeverRobbed) {
     const pid_t child = forkChild([&] {
         SharedRegion c(names.region, names.lock, 0ms);
         c.attach();
-        if (!c.lock()) _exit(1);
+        if (!c.lock())
+            _exit(1);
         raise(SIGSTOP);  // holding the lock
         std::uint8_t p[100];
-        for (int i = 0; i < 100; ++i) p[i] = static_cast<std::uint8_t>(i);
+        for (int i = 0; i < 100; ++i)
+            p[i] = static_cast<std::uint8_t>(i);
         Ring(c.region()).append(9, 0, p, 100);
         c.unlock();
         _exit(0);
@@ -231,7 +235,8 @@ TEST(LockRecovery, AStoppedHolderIsNeverRobbed) {
     const TakenEntry e = Ring(r.region()).take(out, sizeof out);
     ASSERT_EQ(TakeKind::Record, e.kind);
     ASSERT_EQ(100, e.length);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(i, out[i]);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(i, out[i]);
     r.unlock();
 }
 

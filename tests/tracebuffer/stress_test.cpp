@@ -51,13 +51,14 @@ TEST(Stress, ProducersAndAConsumerAccountForEveryRecord) {
             if (pid == 0) {
                 std::mt19937 rng(seed + p);
                 for (std::uint32_t seq = 0; seq < kPerProducer; ++seq) {
-                    const auto n = static_cast<std::uint16_t>(
-                        rng() % 50 == 0 ? 9 + rng() % 3000 : 9 + rng() % 60);
-                    const auto payload = testing::framedPayload(static_cast<std::uint8_t>(p), seq, n);
-                    shared->refused[p][seq] =
-                        api.AddXcpCommand(payload.data(), n, 0) == 0 ? 1 : 0;
+                    const auto n = static_cast<std::uint16_t>(rng() % 50 == 0 ? 9 + rng() % 3000
+                                                                              : 9 + rng() % 60);
+                    const auto payload =
+                        testing::framedPayload(static_cast<std::uint8_t>(p), seq, n);
+                    shared->refused[p][seq] = api.AddXcpCommand(payload.data(), n, 0) == 0 ? 1 : 0;
                     // Bursts with short pauses, so the ring both fills and drains.
-                    if (seq % 256 == 255) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+                    if (seq % 256 == 255)
+                        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
                 }
                 shared->finished.fetch_add(1);
                 _exit(0);
@@ -81,13 +82,15 @@ TEST(Stress, ProducersAndAConsumerAccountForEveryRecord) {
             std::uint32_t ts = 0;
             const int r = api.GetXcpCommand(0, buf.data(), &len, &type, &ts);
             if (r == 0) {
-                if (allDone) break;
+                if (allDone)
+                    break;
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
                 continue;
             }
             if (r == -1) {
                 ++markers;
-                for (bool& m : markerSince) m = true;
+                for (bool& m : markerSince)
+                    m = true;
                 continue;
             }
             Frame f{};
@@ -96,13 +99,17 @@ TEST(Stress, ProducersAndAConsumerAccountForEveryRecord) {
                 ++misframed;
                 continue;
             }
-            if (taken[f.producer][f.seq]++ != 0 || f.seq <= lastSeq[f.producer]) ++twice;
-            if (f.seq > lastSeq[f.producer] + 1 && !markerSince[f.producer]) ++uncovered;
+            if (taken[f.producer][f.seq]++ != 0 || f.seq <= lastSeq[f.producer])
+                ++twice;
+            if (f.seq > lastSeq[f.producer] + 1 && !markerSince[f.producer])
+                ++uncovered;
             lastSeq[f.producer] = f.seq;
             markerSince[f.producer] = false;
-            if (rng() % 5000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (rng() % 5000 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        for (pid_t pid : producers) waitpid(pid, nullptr, 0);
+        for (pid_t pid : producers)
+            waitpid(pid, nullptr, 0);
 
         EXPECT_EQ(0, misframed);
         EXPECT_EQ(0, twice);
@@ -112,7 +119,8 @@ TEST(Stress, ProducersAndAConsumerAccountForEveryRecord) {
             for (std::uint32_t s = 0; s < kPerProducer; ++s) {
                 refusedCount += shared->refused[p][s];
                 // Each record is either taken or was reported refused.
-                if ((taken[p][s] != 0) == (shared->refused[p][s] != 0)) ++mismatched;
+                if ((taken[p][s] != 0) == (shared->refused[p][s] != 0))
+                    ++mismatched;
             }
         }
         EXPECT_EQ(0, mismatched);

@@ -26,7 +26,7 @@ struct Entry {
 // Hands out its entries, counting down the backlog like the library, then
 // reports an empty buffer.
 class ScriptedSource : public RecordSource {
-public:
+  public:
     std::deque<Entry> entries;
 
     int take(std::uint8_t* payload, std::uint16_t* length, std::uint8_t* type,
@@ -39,14 +39,16 @@ public:
         entries.pop_front();
         *timestamp = e.timestamp;
         *length = static_cast<std::uint16_t>(e.payload.size());
-        if (e.result == -1) return -1;
+        if (e.result == -1)
+            return -1;
         *type = e.type;
         std::memcpy(payload, e.payload.data(), e.payload.size());
         return e.result;
     }
 
     void addRecords(int n, std::uint8_t type = 1, std::vector<std::uint8_t> payload = {0xFD}) {
-        for (int i = 0; i < n; ++i) entries.push_back({n - i, type, payload, 0});
+        for (int i = 0; i < n; ++i)
+            entries.push_back({n - i, type, payload, 0});
     }
 };
 
@@ -71,7 +73,8 @@ struct WorkerFixture : ::testing::Test {
 
     std::vector<std::string> refs() const {
         std::vector<std::string> r;
-        for (const TraceRow& row : store.rows) r.push_back(row[kRef]);
+        for (const TraceRow& row : store.rows)
+            r.push_back(row[kRef]);
         return r;
     }
 };
@@ -103,10 +106,12 @@ TEST_F(WorkerFixture, OverflowCommentAndUnlistedRows) {
     EXPECT_EQ("0:00:00.007", overflow[kTime]);
     EXPECT_EQ("      O V E R F L O W", overflow[kCommand]);
     EXPECT_EQ("~~ One or more messages are missing here", overflow[kParameters]);
-    for (Column c : {kProt, kSender, kData, kCmdCtr}) EXPECT_EQ("", overflow[c]);
+    for (Column c : {kProt, kSender, kData, kCmdCtr})
+        EXPECT_EQ("", overflow[c]);
 
     const TraceRow& unlisted = store.rows[2];
-    for (std::size_t c = 1; c < kColumnCount; ++c) EXPECT_EQ("", unlisted[c]) << c;
+    for (std::size_t c = 1; c < kColumnCount; ++c)
+        EXPECT_EQ("", unlisted[c]) << c;
 
     const TraceRow& comment = store.rows[3];
     EXPECT_EQ("------", comment[kTime]);
@@ -186,7 +191,8 @@ TEST_F(WorkerFixture, ScrollsToTheLastRowOnlyOnTheEmptyPollAfterABurst) {
     EXPECT_TRUE(store.scrolledTo.empty());
 
     source.addRecords(100);
-    for (int i = 0; i < 100; ++i) ASSERT_TRUE(worker.pass());
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(worker.pass());
     EXPECT_TRUE(store.scrolledTo.empty()) << "no scrolling during a burst";
     worker.pass();
     EXPECT_EQ((std::vector<int>{99}), store.scrolledTo);

@@ -14,7 +14,9 @@ namespace {
 
 std::atomic<pid_t> cachedPid{0};
 
-void refreshPid() { cachedPid.store(getpid(), std::memory_order_relaxed); }
+void refreshPid() {
+    cachedPid.store(getpid(), std::memory_order_relaxed);
+}
 
 pid_t holderOf(std::uint32_t word) {
     return static_cast<pid_t>((word & kHolderMask) >> kHolderShift);
@@ -73,7 +75,8 @@ bool processIsAlive(pid_t pid) {
     line[n] = '\0';
     for (std::size_t i = n; i > 0; --i) {
         if (line[i - 1] == ')') {
-            if (i + 1 < n) state = line[i + 1];
+            if (i + 1 < n)
+                state = line[i + 1];
             break;
         }
     }

@@ -54,6 +54,8 @@ WaitResult NamedLock::wait(long milliseconds) {
     }
 }
 
-void NamedLock::post() { sem_post(sem_); }
+void NamedLock::post() {
+    sem_post(sem_);
+}
 
 }  // namespace vantrel

@@ -8,7 +8,7 @@ namespace vantrel {
 enum class WaitResult { Taken, TimedOut, Failed };
 
 class NamedLock {
-public:
+  public:
     NamedLock() = default;
     NamedLock(const NamedLock&) = delete;
     NamedLock& operator=(const NamedLock&) = delete;
@@ -28,7 +28,7 @@ public:
     // Posts the semaphore once; only ever called by its holder.
     void post();
 
-private:
+  private:
     sem_t* sem_ = SEM_FAILED;
 };
 

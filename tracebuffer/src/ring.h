@@ -39,7 +39,7 @@ struct NoCut {
 };
 
 class Ring {
-public:
+  public:
     Ring(RegionHeader& header, std::uint8_t* ring) : header_(header), ring_(ring) {}
     explicit Ring(Region& region) : Ring(region.header, region.ring) {}
 
@@ -77,7 +77,7 @@ public:
         return advance(pos, n);
     }
 
-private:
+  private:
     static void putHead(std::uint8_t* head, std::uint32_t timestamp, std::uint16_t length) {
         head[0] = static_cast<std::uint8_t>(timestamp);
         head[1] = static_cast<std::uint8_t>(timestamp >> 8);
@@ -121,38 +121,53 @@ AppendResult Ring::append(Gate&& gate, std::uint32_t timestamp, std::uint8_t typ
             head[headBytes + 6] = type;
             headBytes += kRecordHead;
         }
-        if (!gate()) return AppendResult::Stored;
-        if (storeRecord) setOverflowMarked(h, false);
-        if (!gate()) return AppendResult::Stored;
+        if (!gate())
+            return AppendResult::Stored;
+        if (storeRecord)
+            setOverflowMarked(h, false);
+        if (!gate())
+            return AppendResult::Stored;
         std::int32_t pos = copyIn(h.writePos, head, headBytes);
-        if (!gate()) return AppendResult::Stored;
-        if (storeRecord) pos = copyIn(pos, payload, n);
-        if (!gate()) return AppendResult::Stored;
+        if (!gate())
+            return AppendResult::Stored;
+        if (storeRecord)
+            pos = copyIn(pos, payload, n);
+        if (!gate())
+            return AppendResult::Stored;
         h.writePos = pos;
-        if (!gate()) return AppendResult::Stored;
+        if (!gate())
+            return AppendResult::Stored;
         h.recordCount += (owed ? 1 : 0) + (storeRecord ? 1 : 0);
-        if (!gate()) return AppendResult::Stored;
+        if (!gate())
+            return AppendResult::Stored;
         h.freeBytes -= (owed ? kMarkerSize : 0) + (storeRecord ? size : 0);
-        if (owed) setMarkerOwed(h, false);
+        if (owed)
+            setMarkerOwed(h, false);
         return storeRecord ? AppendResult::Stored : AppendResult::Refused;
     }
     if (!overflowMarked(h)) {
         if (h.freeBytes > 5) {
             std::uint8_t marker[kMarkerSize];
             putHead(marker, timestamp, 0);
-            if (!gate()) return AppendResult::Refused;
+            if (!gate())
+                return AppendResult::Refused;
             const std::int32_t pos = copyIn(h.writePos, marker, kMarkerSize);
-            if (!gate()) return AppendResult::Refused;
+            if (!gate())
+                return AppendResult::Refused;
             h.writePos = pos;
-            if (!gate()) return AppendResult::Refused;
+            if (!gate())
+                return AppendResult::Refused;
             h.recordCount += 1;
-            if (!gate()) return AppendResult::Refused;
+            if (!gate())
+                return AppendResult::Refused;
             h.freeBytes -= kMarkerSize;
         } else {
-            if (!gate()) return AppendResult::Refused;
+            if (!gate())
+                return AppendResult::Refused;
             setMarkerOwed(h, true);
         }
-        if (!gate()) return AppendResult::Refused;
+        if (!gate())
+            return AppendResult::Refused;
         setOverflowMarked(h, true);
     }
     return AppendResult::Refused;
@@ -184,11 +199,14 @@ TakenEntry Ring::take(Gate&& gate, std::uint8_t* out, std::uint32_t room) {
         pos = advance(copyOut(pos, out, copied), e.length - copied);
         size = kRecordHead + e.length;
     }
-    if (!gate()) return e;
+    if (!gate())
+        return e;
     h.readPos = pos;
-    if (!gate()) return e;
+    if (!gate())
+        return e;
     h.recordCount -= 1;
-    if (!gate()) return e;
+    if (!gate())
+        return e;
     h.freeBytes += size;
     return e;
 }

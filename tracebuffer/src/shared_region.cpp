@@ -29,7 +29,9 @@ SharedRegion::SharedRegion(std::string regionName, std::string lockName,
       lockName_(std::move(lockName)),
       detachPause_(detachPause) {}
 
-SharedRegion::~SharedRegion() { detach(); }
+SharedRegion::~SharedRegion() {
+    detach();
+}
 
 void SharedRegion::attach() {
     if (attached() || !lock_.open(lockName_.c_str())) {

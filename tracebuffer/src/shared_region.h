@@ -15,7 +15,7 @@
 namespace vantrel {
 
 class SharedRegion {
-public:
+  public:
     // The lock's timeout for every operation but attach and detach.
     static constexpr long kLockTimeoutMs = 1000;
 
@@ -52,7 +52,7 @@ public:
     std::uint64_t takeovers() const { return takeovers_.load(std::memory_order_relaxed); }
     std::uint64_t repairs() const { return repairs_.load(std::memory_order_relaxed); }
 
-private:
+  private:
     enum class Acquired { No, Waited, TookOver };
 
     // Waits for the lock in slices of kLockTimeoutMs without a limit; after

@@ -7,7 +7,9 @@ namespace pelorin {
 
 cBuffer::cBuffer(std::size_t granularity) : granularity_(granularity == 0 ? 1 : granularity) {}
 
-cBuffer::~cBuffer() { delete[] data_; }
+cBuffer::~cBuffer() {
+    delete[] data_;
+}
 
 char* cBuffer::allocateFor(std::size_t n, std::size_t& rounded) const {
     rounded = ((n - 1) / granularity_ + 1) * granularity_;

@@ -9,7 +9,7 @@
 namespace pelorin {
 
 class cBuffer {
-public:
+  public:
     explicit cBuffer(std::size_t granularity);
     cBuffer(const cBuffer&) = delete;
     cBuffer& operator=(const cBuffer&) = delete;
@@ -25,20 +25,20 @@ public:
     std::size_t capacity() const { return capacity_; }
     std::size_t granularity() const { return granularity_; }
 
-protected:
+  protected:
     // Allocates a block for at least n bytes, rounded up to whole granules,
     // and stores its size in rounded; nullptr when out of memory.
     char* allocateFor(std::size_t n, std::size_t& rounded) const;
     void adopt(char* block, std::size_t capacity);
 
-private:
+  private:
     char* data_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t granularity_;
 };
 
 class cStringHelper : public cBuffer {
-public:
+  public:
     explicit cStringHelper(std::size_t granularity) : cBuffer(granularity) {}
 
     // Fails for n = 0; keeps the block when n is below the capacity; otherwise
@@ -54,7 +54,7 @@ public:
     std::string_view view() const { return {data(), length_}; }
     const char* c_str() const { return length_ == 0 && capacity() == 0 ? "" : data(); }
 
-private:
+  private:
     std::size_t length_ = 0;
 };
 

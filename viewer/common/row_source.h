@@ -8,7 +8,7 @@
 namespace pelorin {
 
 class RowSource {
-public:
+  public:
     virtual ~RowSource() = default;
     virtual int rowCount() const = 0;
     // The full text of one cell, however long. The view stays valid until the

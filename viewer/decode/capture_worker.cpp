@@ -16,10 +16,12 @@ constexpr unsigned kRedrawEvery = 60;
 }  // namespace
 
 void CaptureShared::setCaptureStart(const CaptureStartTime& t) {
-    const auto field = [](int v) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(v)); };
-    captureStart_.store(field(t.hour) << 48 | field(t.minute) << 32 | field(t.second) << 16 |
-                            field(t.millisecond),
-                        std::memory_order_relaxed);
+    const auto field = [](int v) {
+        return static_cast<std::uint64_t>(static_cast<std::uint16_t>(v));
+    };
+    captureStart_.store(
+        field(t.hour) << 48 | field(t.minute) << 32 | field(t.second) << 16 | field(t.millisecond),
+        std::memory_order_relaxed);
 }
 
 CaptureStartTime CaptureShared::captureStart() const {
@@ -38,7 +40,9 @@ CaptureWorker::CaptureWorker(RecordSource& source, RowStore& store, SettingsValu
     batch_.rows.reserve(kMaxBatchRows);
 }
 
-CaptureWorker::~CaptureWorker() { stop(); }
+CaptureWorker::~CaptureWorker() {
+    stop();
+}
 
 void CaptureWorker::start() {
     shared_.run.store(true);
@@ -72,7 +76,8 @@ bool CaptureWorker::pass() {
         batch_.rows.clear();
         batch_.deleteFromTop = 0;
         batch_.clearAll = true;
-        batch_.reserveRows = usableHistoryDepth(settings_.historyDepth.load(std::memory_order_relaxed));
+        batch_.reserveRows =
+            usableHistoryDepth(settings_.historyDepth.load(std::memory_order_relaxed));
         storeRows_ = 0;
         rowCounter_ = 0;
     }
@@ -88,7 +93,8 @@ bool CaptureWorker::pass() {
         decode({-1, type, receive_.data(), 0, timestamp}, row);
         rowCounter_ += 1;
         rowsAdded_ = true;
-        if (batch_.rows.size() >= kMaxBatchRows) flush();
+        if (batch_.rows.size() >= kMaxBatchRows)
+            flush();
         return true;
     }
 
@@ -113,7 +119,8 @@ bool CaptureWorker::pass() {
     row[kRef] = std::to_string(rowCounter_);
     decode({result, type, receive_.data(), length, timestamp}, row);
     rowCounter_ += 1;
-    if (batch_.resumeRedraw || batch_.rows.size() >= kMaxBatchRows) flush();
+    if (batch_.resumeRedraw || batch_.rows.size() >= kMaxBatchRows)
+        flush();
     return true;
 }
 
@@ -130,7 +137,8 @@ void CaptureWorker::noteRecordForRedraw() {
     redrawBatch_ += 1;
     if (redrawBatch_ < kRedrawEvery && redrawOn_) {
         // The suspension must come after the rows already in the batch.
-        if (!batch_.rows.empty()) flush();
+        if (!batch_.rows.empty())
+            flush();
         batch_.suspendRedraw = true;
         redrawOn_ = false;
     } else if (redrawBatch_ >= kRedrawEvery && !redrawOn_) {
@@ -144,7 +152,8 @@ void CaptureWorker::noteRecordForRedraw() {
 // every new row first deletes the top row: one of the store's rows, or, when
 // the batch already holds more than the depth, the oldest row of the batch.
 TraceRow& CaptureWorker::newRow() {
-    const std::int32_t depth = usableHistoryDepth(settings_.historyDepth.load(std::memory_order_relaxed));
+    const std::int32_t depth =
+        usableHistoryDepth(settings_.historyDepth.load(std::memory_order_relaxed));
     if (rowCounter_ >= depth) {
         if (batch_.deleteFromTop < storeRows_) {
             batch_.deleteFromTop += 1;

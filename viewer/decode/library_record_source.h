@@ -7,7 +7,7 @@
 namespace pelorin {
 
 class LibraryRecordSource : public RecordSource {
-public:
+  public:
     int take(std::uint8_t* payload, std::uint16_t* length, std::uint8_t* type,
              std::uint32_t* timestamp) override;
 };

@@ -11,18 +11,23 @@
 namespace pelorin {
 
 class MemoryRowStore : public RowStore, public RowSource {
-public:
+  public:
     void apply(RowBatch& batch) override {
         ++batches;
-        if (batch.clearAll) rows.clear();
-        if (batch.suspendRedraw) redrawOn = false;
-        for (int i = 0; i < batch.deleteFromTop && !rows.empty(); ++i) rows.pop_front();
-        for (TraceRow& r : batch.rows) rows.push_back(std::move(r));
+        if (batch.clearAll)
+            rows.clear();
+        if (batch.suspendRedraw)
+            redrawOn = false;
+        for (int i = 0; i < batch.deleteFromTop && !rows.empty(); ++i)
+            rows.pop_front();
+        for (TraceRow& r : batch.rows)
+            rows.push_back(std::move(r));
         if (batch.resumeRedraw) {
             redrawOn = true;
             repaintsAt.push_back(static_cast<int>(rows.size()));
         }
-        if (batch.scrollToLast) scrolledTo.push_back(static_cast<int>(rows.size()) - 1);
+        if (batch.scrollToLast)
+            scrolledTo.push_back(static_cast<int>(rows.size()) - 1);
         largestBatch = std::max(largestBatch, batch.rows.size());
     }
 
