@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,18 +210,42 @@ TEST_F(WorkerFixture, OverflowRowsAreBoundedByTheHistoryDepthToo) {
     EXPECT_EQ((std::vector<std::string>{"~ ~ ~ ~", "2"}), refs());
 }
 
+// A store that another thread may look at while the worker fills it.
+class LockedStore : public RowStore {
+public:
+    void apply(RowBatch& batch) override {
+        std::lock_guard lock(mutex_);
+        store_.apply(batch);
+    }
+    int rowCount() {
+        std::lock_guard lock(mutex_);
+        return store_.rowCount();
+    }
+
+private:
+    std::mutex mutex_;
+    MemoryRowStore store_;
+};
+
 TEST_F(WorkerFixture, RunsOnItsThreadAndStopsPromptly) {
+    LockedStore locked;
+    CaptureWorker threaded(source, locked, settings, shared);
     source.addRecords(10);
-    worker.start();
+    threaded.start();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (store.rowCount() < 10 && std::chrono::steady_clock::now() < deadline) {
+    while (locked.rowCount() < 10 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(10, locked.rowCount());
+    shared.listClearRequest = true;
+    while (shared.listClearRequest && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const auto start = std::chrono::steady_clock::now();
-    worker.stop();
+    threaded.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_FALSE(shared.run);
-    EXPECT_EQ(10, store.rowCount());
+    EXPECT_EQ(0, locked.rowCount()) << "the clear request was carried out";
 }
 
 }  // namespace
