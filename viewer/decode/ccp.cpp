@@ -248,10 +248,6 @@ constexpr auto kReplies = makeCodeTable(kReplyRows);
 
 // Return codes of command return messages and event codes of event messages.
 // Return code 0 is a positive return message; event code 0 is not listed.
-struct CodeText {
-    std::uint8_t code;
-    const char* text;
-};
 constexpr CodeText kReturnCodeRows[] = {
     {0x01, "DAQ processor overload"},
     {0x10, "Command processor busy"},
@@ -273,21 +269,15 @@ constexpr CodeText kReturnCodeRows[] = {
 };
 constexpr auto kReturnCodes = makeCodeTable(kReturnCodeRows);
 
-const CodeText* returnCodeText(Num code) {
-    return code.present ? kReturnCodes.find(code.value) : nullptr;
-}
-
 void decodeReturnMessage(Decoding& d) {
     d.cmdCtr(d.u8(2));
     const Num code = d.u8(1);
     if (code.is(0)) {
         d.command(" -> OK");
-        const DecoderState& s = d.state();
-        // Only a CCP command is answered by a CCP reply.
-        if (const CcpReply* r = s.lastCommandIsCcp ? kReplies.find(s.lastCommandCode) : nullptr) {
+        if (const CcpReply* r = kReplies.find(answeredCommand(d.state(), Protocol::kCcp))) {
             r->parameters(d);
         }
-    } else if (const CodeText* t = returnCodeText(code)) {
+    } else if (const CodeText* t = lookUp(kReturnCodes, code)) {
         d.command(" -> E R R O R");
         d.params("%s", t->text);
     } else {
@@ -304,8 +294,7 @@ void decodeCcpFromMaster(Decoding& d) {
         return;
     }
     d.cmdCtr(d.u8(1));
-    d.state().lastCommandCode = static_cast<std::uint8_t>(code.value);
-    d.state().lastCommandIsCcp = true;
+    rememberCommand(d.state(), Protocol::kCcp, code.value);
     if (const CcpCommand* c = kCommands.find(code.value)) {
         d.command("%s", c->text);
         if (c->parameters != nullptr) {
@@ -323,7 +312,7 @@ void decodeCcpFromEcu(Decoding& d) {
         decodeReturnMessage(d);
     } else if (pid.is(kEventMessage)) {
         d.command(" -> EVENT");
-        if (const CodeText* t = returnCodeText(d.u8(1))) {
+        if (const CodeText* t = lookUp(kReturnCodes, d.u8(1))) {
             d.params("%s", t->text);
         } else {
             d.params("Unknown event: 0x%02X, Data: %s", d.u8(1), d.hex(3, 5));

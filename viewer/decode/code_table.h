@@ -9,6 +9,12 @@
 
 namespace pelorin {
 
+// A row that gives a code its text.
+struct CodeText {
+    std::uint8_t code;
+    const char* text;
+};
+
 template <class Row, std::size_t N>
 struct CodeTable {
     static_assert(N < 255, "the index stores row numbers as bytes");

@@ -127,6 +127,28 @@ constexpr const char* listedText(Num n, const char* const (&texts)[N]) {
     return n.present && n.value < N ? texts[n.value] : nullptr;
 }
 
+// One last command code serves both protocols, but a response of one
+// protocol never answers a command of the other: a CCP master packet may carry
+// any code, also one that the XCP responses know.
+enum class Protocol : bool { kXcp, kCcp };
+
+inline void rememberCommand(DecoderState& s, Protocol p, std::uint32_t code) {
+    s.lastCommandCode = static_cast<std::uint8_t>(code);
+    s.lastCommandIsCcp = p == Protocol::kCcp;
+}
+
+// The command a response of this protocol answers; 0 for none.
+inline std::uint8_t answeredCommand(const DecoderState& s, Protocol p) {
+    return s.lastCommandIsCcp == (p == Protocol::kCcp) ? s.lastCommandCode : 0;
+}
+
+// The row of a code table for a field; nullptr when the field is absent or
+// its value is not listed.
+template <class Table>
+constexpr auto lookUp(const Table& table, Num code) -> decltype(table.find(0u)) {
+    return code.present ? table.find(code.value) : nullptr;
+}
+
 // Decoders of the four packet record types.
 void decodeXcpFromMaster(Decoding& d);
 void decodeXcpFromEcu(Decoding& d);

@@ -133,11 +133,6 @@ constexpr XcpResponse kResponseRows[] = {
 };
 constexpr auto kResponses = makeCodeTable(kResponseRows);
 
-struct CodeText {
-    std::uint8_t code;
-    const char* text;
-};
-
 // Error packets, by byte 1. ERR_SEQUENCE after PROGRAM_NEXT also names the
 // expected sequence number (see decodeError).
 constexpr CodeText kErrorRows[] = {
@@ -158,17 +153,11 @@ constexpr CodeText kEventRows[] = {
 };
 constexpr auto kEvents = makeCodeTable(kEventRows);
 
-// The command a response of this protocol answers; 0 when none is
-// remembered or when a CCP command came last.
-std::uint8_t answeredCommand(const DecoderState& s) {
-    return s.lastCommandIsCcp ? 0 : s.lastCommandCode;
-}
-
 void decodeError(Decoding& d) {
     const Num code = d.u8(1);
-    if (code.is(kErrSequence) && answeredCommand(d.state()) == kProgramNext) {
+    if (code.is(kErrSequence) && answeredCommand(d.state(), Protocol::kXcp) == kProgramNext) {
         d.params("ERR_SEQUENCE: 0x%X expected", d.u8(2));
-    } else if (const CodeText* e = code.present ? kErrors.find(code.value) : nullptr) {
+    } else if (const CodeText* e = lookUp(kErrors, code)) {
         d.params("%s", e->text);
     } else {
         d.params("Error code 0x%X, not specified by the protocol", code);
@@ -185,7 +174,7 @@ void decodeXcpFromEcu(Decoding& d) {
     switch (pid.value) {
         case kEventPacket: {
             const Num code = d.u8(1);
-            if (const CodeText* e = code.present ? kEvents.find(code.value) : nullptr) {
+            if (const CodeText* e = lookUp(kEvents, code)) {
                 d.command("%s", e->text);
             } else {
                 d.command("EVENT Code=0x%X", code);
@@ -199,7 +188,8 @@ void decodeXcpFromEcu(Decoding& d) {
             break;
         case kPositiveResponse:
             d.command(" -> OK");
-            if (const XcpResponse* r = kResponses.find(answeredCommand(d.state()))) {
+            if (const XcpResponse* r =
+                    kResponses.find(answeredCommand(d.state(), Protocol::kXcp))) {
                 r->parameters(d);
             }
             d.state().lastCommandCode = 0;

@@ -351,8 +351,7 @@ void decodeXcpFromMaster(Decoding& d) {
     d.command("%s", c.display != nullptr ? c.display : c.name);
     // Remembered before the size check, so the response to a short command
     // is still decoded against it.
-    d.state().lastCommandCode = static_cast<std::uint8_t>(pid.value);
-    d.state().lastCommandIsCcp = false;
+    rememberCommand(d.state(), Protocol::kXcp, pid.value);
     if (c.needed != kNoSizeCheck && !d.sizeCheck(c.needed)) {
         return;
     }
