@@ -91,8 +91,12 @@ void timeText(std::string& out, const CaptureStartTime& start, std::uint32_t tim
         minutes -= 60;
         carry = 1;
     }
-    // A time of day: a capture that runs past several midnights wraps at each.
-    const int hours = (start.hour + static_cast<int>(timestamp / 3600000) + carry) % 24;
+    // One subtraction only: a capture that runs past the following midnight
+    // shows hours of 24 and more, so the rows stay in order.
+    int hours = start.hour + static_cast<int>(timestamp / 3600000) + carry;
+    if (hours > 23) {
+        hours -= 24;
+    }
     assignFormat(out, "%d:%02d:%02d.%03d", Num::of(hours), Num::of(minutes), Num::of(seconds),
                  Num::of(milliseconds));
 }
