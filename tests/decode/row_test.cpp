@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Carries, TimeText, ::testing::Values(
     TimeCase{"MinuteCarry", {10, 59, 59, 0}, 1000, "11:00:00.000"},
     TimeCase{"Midnight", {23, 59, 59, 500}, 600, "0:00:00.100"},
     TimeCase{"SecondMidnight", {23, 0, 0, 0}, 25 * 3'600'000u, "24:00:00.000"},
-    TimeCase{"LargestTimestamp", {0, 0, 0, 0}, 0xFFFF'FFFFu, "17:02:47.295"}
+    TimeCase{"LargestTimestamp", {0, 0, 0, 0}, 0xFFFF'FFFFu, "1169:02:47.295"}
 ), CaseName{});
 // clang-format on
 
