@@ -2,20 +2,22 @@
 // beside the floor of one locked call (Google Benchmark, medians of the
 // repetitions), then the throughput of one producer process feeding one
 // consumer process through the trace ring, a Boost message_queue and a POSIX
-// message queue, and last how the figures compare with their goals.
+// message queue, with the figures that explain it, and last how the figures
+// compare with their goals.
 //
 // Own options, before or among Google Benchmark's:
 //   --records=N      records per producer-to-consumer run (default 1000000)
 //   --rounds=N       runs of each transport, interleaved (default 5)
+//   --nap-us=N       how long the napping consumer sleeps after an empty take
+//                    (default 50)
+//   --pin            producer on CPU 0, consumer on CPU 1
 //   --skip-micro     leave out the uncontended benchmarks
 //   --skip-pipeline  leave out the producer-to-consumer runs
-//   --empty-wait-us=N  the ring's consumer sleeps N us after an empty take
-//                    (default 0: polls again at once; the viewer sleeps 50 ms)
-//   --pin            producer on CPU 0, consumer on CPU 1
 //
-// Uses the real region "vantrel-mem-map-file": capture must not be running in
-// a viewer at the same time, and the ring is emptied at the end. Like every
-// process that loads the library, this one needs 3 seconds to end.
+// Uses the machine's own region "vantrel-mem-map-file" and lock: no viewer,
+// driver or test may use the library at the same time (the program names
+// those it sees), and the ring is emptied at the end. Like every process that
+// loads the library, this one needs 3 seconds to end.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -60,9 +62,9 @@ bool parseOptions(int& argc, char** argv, Options& o) {
             o.rounds = static_cast<int>(std::strtol(a + 9, &end, 10));
             if (*end != '\0' || o.rounds <= 0)
                 return false;
-        } else if (std::strncmp(a, "--empty-wait-us=", 16) == 0) {
-            o.pipelineSettings.emptyWaitMicroseconds =
-                static_cast<std::uint32_t>(std::strtoul(a + 16, &end, 10));
+        } else if (std::strncmp(a, "--nap-us=", 9) == 0) {
+            o.pipelineSettings.napMicroseconds =
+                static_cast<std::uint32_t>(std::strtoul(a + 9, &end, 10));
             if (*end != '\0')
                 return false;
         } else if (std::strcmp(a, "--pin") == 0) {
@@ -233,7 +235,7 @@ void printRun(int round, Transport t, const PipelineResult& r) {
     std::printf("%10.0f rec/s  delivered %llu/%llu in %.3f s", r.recordsPerSecond(),
                 static_cast<unsigned long long>(r.delivered),
                 static_cast<unsigned long long>(r.sent), r.seconds);
-    if (t == Transport::TraceRingDriver || t == Transport::TraceRingRetry) {
+    if (vantrel_bench::usesTraceRing(t)) {
         std::printf(
             "  refused %llu  markers %llu  lost %llu (no marker: %llu)  empty polls %llu",
             static_cast<unsigned long long>(r.refused), static_cast<unsigned long long>(r.markers),
@@ -252,19 +254,21 @@ void printRun(int round, Transport t, const PipelineResult& r) {
 
 bool runPipelines(const Options& o) {
     const Transport order[] = {Transport::TraceRingDriver, Transport::TraceRingRetry,
-                               Transport::BoostMessageQueue, Transport::PosixMessageQueue};
+                               Transport::TraceRingNapping, Transport::BoostMessageQueue,
+                               Transport::PosixMessageQueue};
+    const vantrel_bench::PipelineSettings& ps = o.pipelineSettings;
     std::map<Transport, std::vector<double>> rates;
     std::vector<double> lockRates;
     bool allOk = true;
-    const vantrel_bench::PipelineSettings& ps = o.pipelineSettings;
+
     std::printf("\n== Producer process -> consumer process, %u-byte records, %llu per run ==\n",
                 vantrel_bench::kPipelineRecordBytes, static_cast<unsigned long long>(ps.records));
-    std::printf("  ring consumer after an empty take: %s; CPUs %s\n",
-                ps.emptyWaitMicroseconds == 0 ? "polls again at once" : "sleeps",
-                ps.pinCpus ? "pinned (producer 0, consumer 1)" : "not pinned");
-    if (ps.emptyWaitMicroseconds != 0) {
-        std::printf("  empty wait %u us\n", ps.emptyWaitMicroseconds);
-    }
+    std::printf(
+        "  vantrel consumer: one GetXcpCommand per entry, bufferSize 0, 64 KiB buffer; after an\n"
+        "  empty take it polls again at once, or (napping) sleeps %u us. Ring: %d records.\n"
+        "  CPUs %s.\n",
+        ps.napMicroseconds, vantrel_bench::recordsThatFit(vantrel_bench::kPipelineRecordBytes),
+        ps.pinCpus ? "pinned (producer 0, consumer 1)" : "not pinned");
     for (int round = 1; round <= o.rounds; ++round) {
         for (Transport t : order) {
             const PipelineResult r = vantrel_bench::runPipeline(t, ps);
@@ -274,42 +278,54 @@ bool runPipelines(const Options& o) {
                 allOk = false;
                 continue;
             }
-            // Losses must all be refusals that the ring reported to the producer.
-            if (t == Transport::TraceRingDriver && r.lost != r.refused) {
-                std::printf("    lost %llu != refused %llu\n",
+            // Every loss must be a refusal that the ring reported to the
+            // producer; a producer that retries loses nothing. Anything else
+            // is a lock timeout or another process switching capture off.
+            const std::uint64_t reported = t == Transport::TraceRingDriver ? r.refused : 0;
+            if (vantrel_bench::usesTraceRing(t) && r.lost != reported) {
+                std::printf("    WARNING: lost %llu, but the ring refused only %llu of them\n",
                             static_cast<unsigned long long>(r.lost),
-                            static_cast<unsigned long long>(r.refused));
+                            static_cast<unsigned long long>(reported));
             }
             rates[t].push_back(r.recordsPerSecond());
         }
         const vantrel_bench::LockContentionResult lc = vantrel_bench::runLockContention(ps);
         if (lc.ok) {
             std::printf(
-                "  round %d  %-26s %10.0f op/s  (lock + unlock, both processes together)"
+                "  round %d  %-26s %10.0f op/s  (both processes together)"
                 "  switches %llu/%llu\n",
-                round, "contended lock alone", lc.operationsPerSecond(),
+                round, "contended lock, no work", lc.operationsPerSecond(),
                 static_cast<unsigned long long>(lc.switchesA),
                 static_cast<unsigned long long>(lc.switchesB));
             lockRates.push_back(lc.operationsPerSecond());
         } else {
-            std::printf("  round %d  %-26s FAILED: %s\n", round, "contended lock alone",
+            std::printf("  round %d  %-26s FAILED: %s\n", round, "contended lock, no work",
                         lc.error.c_str());
             allOk = false;
         }
     }
+    const vantrel_bench::RoundTripResult trip = vantrel_bench::runCacheLineRoundTrip(200'000);
+
     std::printf("\n== Throughput, median of %d runs (records delivered per second) ==\n", o.rounds);
     for (Transport t : order) {
         std::printf("  %-26s %12.0f\n", vantrel_bench::transportName(t), medianOf(rates[t]));
     }
-    std::printf("  %-26s %12.0f op/s\n", "contended lock alone", medianOf(lockRates));
+    std::printf("  %-26s %12.0f lock + unlock per second\n", "contended lock, no work",
+                medianOf(lockRates));
+    if (trip.ok) {
+        std::printf("  cache-line round trip between two processes: median %.0f ns, 99%% %.0f ns\n",
+                    trip.medianNs, trip.p99Ns);
+    }
     const double boost = medianOf(rates[Transport::BoostMessageQueue]);
     const double posix = medianOf(rates[Transport::PosixMessageQueue]);
-    for (Transport t : {Transport::TraceRingDriver, Transport::TraceRingRetry}) {
+    for (Transport t :
+         {Transport::TraceRingDriver, Transport::TraceRingRetry, Transport::TraceRingNapping}) {
         const double v = medianOf(rates[t]);
         if (boost <= 0 || posix <= 0 || v <= 0)
             continue;
         std::printf(
-            "  %s: vantrel/boost %.2f (goal >= 1: %s), vantrel/posix-mq %.2f (goal >= 5: %s)\n",
+            "  %-26s vantrel/boost %5.2f (goal >= 1: %s)  vantrel/posix-mq %5.2f "
+            "(goal >= 5: %s)\n",
             vantrel_bench::transportName(t), v / boost, verdict(v >= boost), v / posix,
             verdict(v >= 5 * posix));
     }

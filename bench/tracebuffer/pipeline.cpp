@@ -22,6 +22,7 @@
 #include <fstream>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "trace_ring.h"
 #include "vantrel.h"
@@ -34,12 +35,19 @@ const char* transportName(Transport t) {
             return "vantrel (refused = lost)";
         case Transport::TraceRingRetry:
             return "vantrel (retry refused)";
+        case Transport::TraceRingNapping:
+            return "vantrel (retry, napping)";
         case Transport::BoostMessageQueue:
             return "boost message_queue";
         case Transport::PosixMessageQueue:
             return "POSIX mq";
     }
     return "?";
+}
+
+bool usesTraceRing(Transport t) {
+    return t == Transport::TraceRingDriver || t == Transport::TraceRingRetry ||
+           t == Transport::TraceRingNapping;
 }
 
 namespace {
@@ -145,7 +153,8 @@ bool readRecord(const std::uint8_t* r, std::uint64_t& seq) {
 
 // The consumer's account of the sequence: every record must arrive intact and
 // in order; a gap is a loss, accounted for when an overflow marker came
-// before the next record.
+// before the next record. Counts stay in the consumer until finish(), so
+// that the shared block sees no writes while the producer runs.
 class SequenceCheck {
   public:
     explicit SequenceCheck(Control& c) : c_(c) {}
@@ -170,12 +179,12 @@ class SequenceCheck {
         gap(seq - next_);
         next_ = seq + 1;
         markerSeen_ = false;
-        c_.delivered += 1;
+        delivered_ += 1;
         return true;
     }
 
     void marker() {
-        c_.markers += 1;
+        markers_ += 1;
         markerSeen_ = true;
     }
 
@@ -184,19 +193,27 @@ class SequenceCheck {
         if (next_ < total) {
             gap(total - next_);
         }
+        c_.delivered = delivered_;
+        c_.lost = lost_;
+        c_.unaccounted = unaccounted_;
+        c_.markers = markers_;
     }
 
   private:
     void gap(std::uint64_t n) {
-        c_.lost += n;
+        lost_ += n;
         if (!markerSeen_) {
-            c_.unaccounted += n;
+            unaccounted_ += n;
         }
     }
 
     Control& c_;
     std::uint64_t next_ = 0;
     bool markerSeen_ = false;
+    std::uint64_t delivered_ = 0;
+    std::uint64_t lost_ = 0;
+    std::uint64_t unaccounted_ = 0;
+    std::uint64_t markers_ = 0;
 };
 
 void produceTraceRing(Control& c, std::uint64_t records, bool retry) {
@@ -225,15 +242,18 @@ void produceTraceRing(Control& c, std::uint64_t records, bool retry) {
 }
 
 // Takes records as the viewer's capture worker does: one GetXcpCommand per
-// entry, bufferSize 0, a 64 KiB buffer; polls again at once when the ring is
-// empty. Ends on the first empty take that began after the producer finished.
-void consumeTraceRing(Control& c, std::uint64_t records, std::uint32_t emptyWaitMicroseconds) {
+// entry, bufferSize 0, a 64 KiB buffer; when the ring is empty, polls again at
+// once, or after a nap of napMicroseconds when that is not 0. Ends on the
+// first empty take that began after the producer finished.
+void consumeTraceRing(Control& c, std::uint64_t records, std::uint32_t napMicroseconds) {
     static std::uint8_t buffer[65536];
     SequenceCheck check(c);
     if (!meetAtStart(c)) {
         return;
     }
     const std::int64_t limit = nowNs() + kRunLimitNs;
+    std::uint64_t emptyPolls = 0;
+    std::uint64_t lockFailures = 0;
     for (std::uint64_t polls = 0;; ++polls) {
         const bool producerDone = c.producerDone.load(std::memory_order_acquire);
         std::uint16_t length = 0xFFFF;  // left as it is when the lock was not taken
@@ -247,15 +267,15 @@ void consumeTraceRing(Control& c, std::uint64_t records, std::uint32_t emptyWait
         } else if (r < 0) {
             check.marker();
         } else if (length == 0) {
-            c.emptyPolls += 1;
+            emptyPolls += 1;
             if (producerDone) {
                 break;
             }
-            if (emptyWaitMicroseconds != 0) {
-                usleep(emptyWaitMicroseconds);
+            if (napMicroseconds != 0) {
+                usleep(napMicroseconds);
             }
         } else {
-            c.lockFailures += 1;
+            lockFailures += 1;
         }
         if ((polls & kFailureCheckMask) == 0) {
             if (c.failed.load(std::memory_order_relaxed)) {
@@ -268,6 +288,8 @@ void consumeTraceRing(Control& c, std::uint64_t records, std::uint32_t emptyWait
         }
     }
     c.consumerEndNs = nowNs();
+    c.emptyPolls = emptyPolls;
+    c.lockFailures = lockFailures;
     check.finish(records);
 }
 
@@ -474,6 +496,7 @@ PipelineResult runPipeline(Transport t, const PipelineSettings& settings) {
     switch (t) {
         case Transport::TraceRingDriver:
         case Transport::TraceRingRetry:
+        case Transport::TraceRingNapping:
             prepared = restartCapture();
             if (!prepared)
                 result.error = "capture could not be switched on";
@@ -507,13 +530,14 @@ PipelineResult runPipeline(Transport t, const PipelineSettings& settings) {
         pid_t consumer = -1;
         switch (t) {
             case Transport::TraceRingDriver:
-            case Transport::TraceRingRetry: {
-                const bool retry = t == Transport::TraceRingRetry;
+            case Transport::TraceRingRetry:
+            case Transport::TraceRingNapping: {
+                const bool retry = t != Transport::TraceRingDriver;
+                const std::uint32_t nap =
+                    t == Transport::TraceRingNapping ? settings.napMicroseconds : 0;
                 producer = spawn(producerCpu, ps, [&] { produceTraceRing(c, records, retry); });
                 if (producer > 0) {
-                    consumer = spawn(consumerCpu, cs, [&] {
-                        consumeTraceRing(c, records, settings.emptyWaitMicroseconds);
-                    });
+                    consumer = spawn(consumerCpu, cs, [&] { consumeTraceRing(c, records, nap); });
                 }
                 break;
             }
@@ -533,8 +557,7 @@ PipelineResult runPipeline(Transport t, const PipelineSettings& settings) {
         if (producer > 0 && consumer < 0) {
             c.fail("fork failed");  // releases the producer from the start
         }
-        const bool ringTransport =
-            t == Transport::TraceRingDriver || t == Transport::TraceRingRetry;
+        const bool ringTransport = usesTraceRing(t);
         const bool inTime = waitForChildren(c, producer, consumer, !ringTransport);
         if (producer < 0 || consumer < 0) {
             result.error = "fork failed";
@@ -554,6 +577,7 @@ PipelineResult runPipeline(Transport t, const PipelineSettings& settings) {
     switch (t) {
         case Transport::TraceRingDriver:
         case Transport::TraceRingRetry:
+        case Transport::TraceRingNapping:
             ClearBuffer();
             break;
         case Transport::PosixMessageQueue:
@@ -661,6 +685,59 @@ LockContentionResult runLockContention(const PipelineSettings& settings) {
     result.switchesB = c.consumerSwitches;
     c.~Control();
     munmap(mem, sizeof(Control));
+    return result;
+}
+
+RoundTripResult runCacheLineRoundTrip(std::uint64_t roundTrips) {
+    RoundTripResult result;
+    struct Line {
+        alignas(64) std::atomic<std::uint64_t> value{0};
+        std::atomic<bool> stop{false};
+    };
+    void* mem =
+        mmap(nullptr, sizeof(Line), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED) {
+        return result;
+    }
+    Line& line = *new (mem) Line{};
+    std::fflush(nullptr);
+    const pid_t echo = fork();
+    if (echo == 0) {
+        // Answers every odd value with the next even one.
+        for (std::uint64_t i = 0; i < roundTrips; ++i) {
+            while (line.value.load(std::memory_order_acquire) != 2 * i + 1) {
+                if (line.stop.load(std::memory_order_relaxed))
+                    _exit(0);
+            }
+            line.value.store(2 * i + 2, std::memory_order_release);
+        }
+        _exit(0);
+    }
+    if (echo > 0) {
+        std::vector<std::int64_t> times;
+        times.reserve(roundTrips);
+        const std::int64_t limit = nowNs() + 30'000'000'000;
+        bool inTime = true;
+        for (std::uint64_t i = 0; i < roundTrips && inTime; ++i) {
+            const std::int64_t start = nowNs();
+            line.value.store(2 * i + 1, std::memory_order_release);
+            while (line.value.load(std::memory_order_acquire) != 2 * i + 2) {
+            }
+            const std::int64_t end = nowNs();
+            times.push_back(end - start);
+            inTime = end < limit;
+        }
+        line.stop.store(true);
+        waitpid(echo, nullptr, 0);
+        if (inTime && !times.empty()) {
+            std::sort(times.begin(), times.end());
+            result.ok = true;
+            result.medianNs = static_cast<double>(times[times.size() / 2]);
+            result.p99Ns = static_cast<double>(times[times.size() * 99 / 100]);
+        }
+    }
+    line.~Line();
+    munmap(mem, sizeof(Line));
     return result;
 }
 

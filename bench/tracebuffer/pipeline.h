@@ -16,17 +16,21 @@ enum class Transport {
     // AddXcpCommand called again until a refused packet is stored, so that
     // nothing is lost (what a blocking queue gives).
     TraceRingRetry,
+    // As TraceRingRetry, but the consumer naps after a take that found the
+    // ring empty instead of polling again at once, so that records gather
+    // while it sleeps (what a blocking queue's consumer does).
+    TraceRingNapping,
     BoostMessageQueue,
     PosixMessageQueue,
 };
 
 const char* transportName(Transport t);
+bool usesTraceRing(Transport t);
 
 struct PipelineSettings {
     std::uint64_t records = 1'000'000;
-    // The trace ring's consumer sleeps this long after a take that found the
-    // ring empty; 0 polls again at once (the viewer's worker sleeps 50 ms).
-    std::uint32_t emptyWaitMicroseconds = 0;
+    // How long the consumer of TraceRingNapping sleeps after an empty take.
+    std::uint32_t napMicroseconds = 50;
     // Producer on CPU 0, consumer on CPU 1.
     bool pinCpus = false;
 };
@@ -69,6 +73,18 @@ struct LockContentionResult {
 };
 
 LockContentionResult runLockContention(const PipelineSettings& settings);
+
+// Median time for a value written by one process to reach another process
+// and an answer to come back, through one cache line of shared memory: what
+// every hand-over of the lock, the ring's header or a record costs between
+// two processes on this machine.
+struct RoundTripResult {
+    bool ok = false;
+    double medianNs = 0;
+    double p99Ns = 0;
+};
+
+RoundTripResult runCacheLineRoundTrip(std::uint64_t roundTrips);
 
 // Runs one producer and one consumer process, each forked from this one, and
 // waits for both. The trace ring is emptied and capture switched on first.
