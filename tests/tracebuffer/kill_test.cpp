@@ -75,6 +75,7 @@ FreshReport freshProcess(const TestNames& names) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        alarm(10);  // a hang ends the child, and the round fails instead of the suite hanging
         FreshReport rep;
         const auto start = std::chrono::steady_clock::now();
         SharedRegion r(names.region, names.lock, 0ms);

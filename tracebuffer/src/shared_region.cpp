@@ -21,6 +21,41 @@ Region* mapRegion(int fd) {
     return p == MAP_FAILED ? nullptr : static_cast<Region*>(p);
 }
 
+void unmap(Region*& region, int& fd) {
+    if (region != nullptr) {
+        munmap(region, kRegionSize);
+        region = nullptr;
+    }
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+// Opens and maps the region of that name if it exists at full size; returns
+// the descriptor (-1 when not mapped).
+int mapExistingRegion(const std::string& name, Region*& region) {
+    region = nullptr;
+    const int fd = shm_open(name.c_str(), O_RDWR, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(kRegionSize)) {
+        region = mapRegion(fd);
+    }
+    if (region == nullptr) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sameObject(int fd, const struct stat& other) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && st.st_dev == other.st_dev && st.st_ino == other.st_ino;
+}
+
 }  // namespace
 
 SharedRegion::SharedRegion(std::string regionName, std::string lockName,
@@ -37,15 +72,26 @@ void SharedRegion::attach() {
     if (attached() || !lock_.open(lockName_.c_str())) {
         return;
     }
+    // The existing region is mapped before waiting, so that this process is
+    // recorded as the lock holder the moment it takes the semaphore: a
+    // process killed while attaching can then be taken over like any other.
+    Region* early = nullptr;
+    int earlyFd = mapExistingRegion(regionName_, early);
+
     const Acquired how = waitWithoutLimit(nullptr);
     if (how == Acquired::No) {
+        unmap(early, earlyFd);
         return;  // detached, keeping the semaphore handle
+    }
+    if (early != nullptr) {
+        recordHolder(early->header);
     }
     auto giveUp = [&] {
         if (fd_ >= 0) {
             ::close(fd_);
             fd_ = -1;
         }
+        unmap(early, earlyFd);
         lock_.post();
     };
     fd_ = shm_open(regionName_.c_str(), O_RDWR | O_CREAT, 0600);
@@ -56,23 +102,32 @@ void SharedRegion::attach() {
     if (fstat(fd_, &st) != 0) {
         return giveUp();
     }
-    const bool created = st.st_size == 0;
-    if (created) {
-        if (ftruncate(fd_, kRegionSize) != 0) {
+    if (early != nullptr && sameObject(earlyFd, st)) {
+        // Still the region of that name: keep the early mapping.
+        ::close(fd_);
+        fd_ = earlyFd;
+        region_ = early;
+    } else {
+        // Gone and replaced while this process waited: start afresh.
+        unmap(early, earlyFd);
+        const bool created = st.st_size == 0;
+        if (created) {
+            if (ftruncate(fd_, kRegionSize) != 0) {
+                return giveUp();
+            }
+        } else if (st.st_size < static_cast<off_t>(kRegionSize)) {
+            // Touching a mapping past the object's end raises SIGBUS: a region
+            // of foreign size is left alone.
             return giveUp();
         }
-    } else if (st.st_size < static_cast<off_t>(kRegionSize)) {
-        // Touching a mapping past the object's end raises SIGBUS: a region of
-        // foreign size is left alone.
-        return giveUp();
-    }
-    region_ = mapRegion(fd_);
-    if (region_ == nullptr) {
-        return giveUp();
-    }
-    if (created) {
-        std::memset(region_, 0, kRegionSize);
-        initialiseHeader(region_->header);
+        region_ = mapRegion(fd_);
+        if (region_ == nullptr) {
+            return giveUp();
+        }
+        if (created) {
+            std::memset(region_, 0, kRegionSize);
+            initialiseHeader(region_->header);
+        }
     }
     recordHolder(region_->header);
     if (how == Acquired::TookOver) {
@@ -102,19 +157,18 @@ void SharedRegion::detach() {
     const std::int32_t remaining = --region_->header.attachCount;
     attached_.store(false, std::memory_order_release);
     std::this_thread::sleep_for(detachPause_);
-    if (taken) {
-        clearHolder(region_->header);
-    }
-    munmap(region_, kRegionSize);
-    region_ = nullptr;
-    ::close(fd_);
-    fd_ = -1;
+    // The name goes under the lock, so that no process attaches to a region
+    // that is about to lose it; the mapping can go after the lock.
     if (remaining == 0) {
         shm_unlink(regionName_.c_str());
     }
     if (taken) {
-        lock_.post();
+        unlock();
     }
+    Region* region = region_;
+    region_ = nullptr;
+    unmap(region, fd_);
+    fd_ = -1;
     lock_.close();
 }
 
@@ -159,21 +213,13 @@ SharedRegion::Acquired SharedRegion::waitWithoutLimit(Region* mapped) {
 }
 
 bool SharedRegion::takeOverThroughTemporaryMapping() {
-    const int fd = shm_open(regionName_.c_str(), O_RDWR, 0);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st {};
     Region* r = nullptr;
-    if (fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(kRegionSize)) {
-        r = mapRegion(fd);
-    }
-    ::close(fd);
+    int fd = mapExistingRegion(regionName_, r);
     if (r == nullptr) {
         return false;
     }
     const bool tookOver = takeOverFromDeadHolder(r->header);
-    munmap(r, kRegionSize);
+    unmap(r, fd);
     return tookOver;
 }
 

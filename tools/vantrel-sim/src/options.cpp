@@ -79,12 +79,12 @@ struct Parser {
     }
 };
 
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;
     void (Parser::*withValue)(std::string_view option, std::string_view value);
 };
 
-constexpr std::array<OptionSpec, 5> kValueOptions = {{
+constexpr std::array<OptionRule, 5> kValueOptions = {{
     {"--protocol", &Parser::protocol},
     {"--rate", &Parser::rate},
     {"--duration", &Parser::duration},
@@ -113,13 +113,13 @@ ParseResult parseOptions(std::span<const std::string_view> args) {
             p.result.action = name == "--version" ? Action::Version : Action::Help;
             return p.result;
         }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : kValueOptions) {
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& s : kValueOptions) {
             if (s.name == name) {
-                spec = &s;
+                rule = &s;
             }
         }
-        if (spec == nullptr) {
+        if (rule == nullptr) {
             if (arg.starts_with("-")) {
                 p.fail("unknown option '" + std::string(name) + "'");
             } else {
@@ -136,7 +136,7 @@ ParseResult parseOptions(std::span<const std::string_view> args) {
             p.fail("option '" + std::string(name) + "' needs a value");
             break;
         }
-        (p.*(spec->withValue))(name, value);
+        (p.*(rule->withValue))(name, value);
     }
     if (p.result.action != Action::Error && p.result.options.burst) {
         if (p.rateGiven) {
