@@ -240,6 +240,35 @@ TEST(LockRecovery, AStoppedHolderIsNeverRobbed) {
     r.unlock();
 }
 
+// glibc counts the waiters blocked on a semaphore inside the semaphore (the
+// upper half of its first 64-bit word on 64-bit Linux) and a waiter killed
+// while blocked is never uncounted; from then on every post makes a system
+// call. Waiting for the lock must never register such a waiter.
+TEST(LockRecovery, AWaiterKilledWhileWaitingLeavesNoTrace) {
+    TestNames names;
+    SharedRegion r(names.region, names.lock, 0ms);
+    r.attach();
+    ASSERT_TRUE(r.attached());
+    ASSERT_TRUE(r.lock());
+    const pid_t waiter = forkChild([&] {
+        SharedRegion c(names.region, names.lock, 0ms);
+        c.attach();  // waits for the lock held above
+        _exit(0);
+    });
+    std::this_thread::sleep_for(300ms);
+    kill(waiter, SIGKILL);
+    waitpid(waiter, nullptr, 0);
+    r.unlock();
+
+    const int fd = open(("/dev/shm/sem." + names.lock.substr(1)).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::uint64_t word = 0;
+    ASSERT_EQ(static_cast<ssize_t>(sizeof word), pread(fd, &word, sizeof word, 0));
+    close(fd);
+    EXPECT_EQ(1u, word & 0xFFFFFFFFu) << "the lock is free";
+    EXPECT_EQ(0u, word >> 32) << "no waiter left counted";
+}
+
 TEST(LockRecovery, OfSeveralWaitersExactlyOneTakesOver) {
     TestNames names;
     SharedRegion r(names.region, names.lock, 0ms);

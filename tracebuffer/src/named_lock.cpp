@@ -1,9 +1,12 @@
 #include "named_lock.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -32,25 +35,56 @@ void NamedLock::close() {
     }
 }
 
+namespace {
+
+std::int64_t monotonicNs() {
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// A holder keeps the lock for well under a microsecond in an append or a
+// take: a few yields catch most releases; past them the poller sleeps, from
+// 20 microseconds up to a millisecond, so a long holder (a detach holds it
+// for seconds) costs little.
+constexpr int kYields = 16;
+constexpr std::int64_t kFirstSleepNs = 20'000;
+constexpr std::int64_t kLongestSleepNs = 1'000'000;
+
+}  // namespace
+
 WaitResult NamedLock::wait(long milliseconds) {
-    timespec deadline{};
-    if (clock_gettime(CLOCK_MONOTONIC, &deadline) != 0) {
+    const std::int64_t start = monotonicNs();
+    if (start < 0) {
         return WaitResult::Failed;
     }
-    deadline.tv_sec += milliseconds / 1000;
-    deadline.tv_nsec += (milliseconds % 1000) * 1'000'000;
-    if (deadline.tv_nsec >= 1'000'000'000) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1'000'000'000;
-    }
-    for (;;) {
-        if (sem_clockwait(sem_, CLOCK_MONOTONIC, &deadline) == 0) {
+    const std::int64_t deadline = start + static_cast<std::int64_t>(milliseconds) * 1'000'000;
+    std::int64_t sleepNs = kFirstSleepNs;
+    for (int attempt = 0;; ++attempt) {
+        if (sem_trywait(sem_) == 0) {
             return WaitResult::Taken;
         }
-        if (errno == EINTR) {
+        if (errno != EAGAIN && errno != EINTR) {
+            return WaitResult::Failed;
+        }
+        if (attempt < kYields) {
+            sched_yield();
             continue;
         }
-        return errno == ETIMEDOUT ? WaitResult::TimedOut : WaitResult::Failed;
+        const std::int64_t now = monotonicNs();
+        if (now < 0) {
+            return WaitResult::Failed;
+        }
+        if (now >= deadline) {
+            return WaitResult::TimedOut;
+        }
+        const std::int64_t pause = std::min(sleepNs, deadline - now);
+        const timespec ts{static_cast<time_t>(pause / 1'000'000'000),
+                          static_cast<long>(pause % 1'000'000'000)};
+        nanosleep(&ts, nullptr);  // an interruption only shortens one pause
+        sleepNs = std::min(sleepNs * 2, kLongestSleepNs);
     }
 }
 

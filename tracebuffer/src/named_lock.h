@@ -19,10 +19,15 @@ class NamedLock {
     bool isOpen() const { return sem_ != SEM_FAILED; }
 
     // Waits until the semaphore is taken or the given number of milliseconds
-    // has passed. The deadline is on the monotonic clock, so a jump of the
-    // wall clock neither stretches nor cuts the wait; an interrupted wait is
-    // resumed with the same deadline. Fails without waiting when the clock
+    // has passed, on the monotonic clock (a jump of the wall clock neither
+    // stretches nor cuts the wait). Fails without waiting when the clock
     // cannot be read.
+    //
+    // It polls with sem_trywait and short, growing sleeps instead of
+    // blocking in the kernel: glibc counts a blocked waiter inside the
+    // shared semaphore, and a waiter killed while blocked leaves that count
+    // raised for good, after which every post on the machine makes a system
+    // call. A poller is never counted.
     WaitResult wait(long milliseconds);
 
     // Posts the semaphore once; only ever called by its holder.
