@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -37,16 +38,47 @@ void installSignalHandlers() {
     signal(SIGPIPE, SIG_IGN);
 }
 
+// Milliseconds of the monotonic clock that stamps trace records.
+std::uint32_t monotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint32_t>(
+        (static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec) / 1'000'000);
+}
+
+// When another process had already switched capture on, this process has no
+// time base of its own and GetXcpCommand hands out the clock's raw low 32
+// bits. Counting them from an hour before this tool started, with the local
+// time of that moment as the capture start, gives every record of the last
+// hour (those still waiting in the ring included) its local time of day.
+constexpr int kBacklogSeconds = 3600;
+class RebasedSource : public pelorin::RecordSource {
+  public:
+    RebasedSource(pelorin::RecordSource& inner, std::uint32_t base) : inner_(inner), base_(base) {}
+    int take(std::uint8_t* payload, std::uint16_t* length, std::uint8_t* type,
+             std::uint32_t* timestamp) override {
+        const int result = inner_.take(payload, length, type, timestamp);
+        if (result != 0)
+            *timestamp -= base_;
+        return result;
+    }
+
+  private:
+    pelorin::RecordSource& inner_;
+    std::uint32_t base_;
+};
+
 struct LocalNow {
     std::tm tm{};
     int millisecond = 0;
 };
 
-LocalNow localNow() {
+// The local time now, or the given number of seconds earlier.
+LocalNow localNow(int secondsEarlier = 0) {
     timeval tv{};
     gettimeofday(&tv, nullptr);
     LocalNow now;
-    const time_t secs = tv.tv_sec;
+    const time_t secs = tv.tv_sec - secondsEarlier;
     localtime_r(&secs, &now.tm);
     now.millisecond = static_cast<int>(tv.tv_usec / 1000);
     return now;
@@ -101,14 +133,17 @@ int main(int argc, char** argv) {
     // Capture on, as the viewer's list does when it starts: a fresh time base
     // makes now the capture start time of the rows.
     const LocalNow start = localNow();
-    if (CaptureOptions(1, settings.captureCommands, settings.captureDaq, settings.captureStim) !=
-        0) {
-        shared.setCaptureStart(
-            {start.tm.tm_hour, start.tm.tm_min, start.tm.tm_sec, start.millisecond});
-    }
+    const std::uint32_t startClock = monotonicMs();
+    const bool freshTimeBase =
+        CaptureOptions(1, settings.captureCommands, settings.captureDaq, settings.captureStim) != 0;
+    const LocalNow base = freshTimeBase ? start : localNow(kBacklogSeconds);
+    shared.setCaptureStart({base.tm.tm_hour, base.tm.tm_min, base.tm.tm_sec, base.millisecond});
     store.writeHeader(start.tm);
 
-    pelorin::LibraryRecordSource source;
+    pelorin::LibraryRecordSource library;
+    RebasedSource rebased(library, startClock - kBacklogSeconds * 1000u);
+    pelorin::RecordSource& source =
+        freshTimeBase ? static_cast<pelorin::RecordSource&>(library) : rebased;
     pelorin::CaptureWorker worker(source, store, settings, shared);
     shared.run = true;
     while (!interrupted.load() && store.error() == 0) {
