@@ -240,6 +240,56 @@ TEST(LockRecovery, AStoppedHolderIsNeverRobbed) {
     r.unlock();
 }
 
+// A process killed between taking the semaphore and claiming the holder
+// field leaves no id behind: a waiter that saw nothing move during its whole
+// wait takes the lock over.
+TEST(LockRecovery, ATakeThatWasNeverClaimedIsTakenOver) {
+    TestNames names;
+    SharedRegion r(names.region, names.lock, 0ms);
+    r.attach();
+    ASSERT_TRUE(r.attached());
+    const pid_t child = forkChild([&] {
+        NamedLock raw;
+        if (!raw.open(names.lock.c_str()) || !raw.tryTake()) _exit(1);
+        _exit(0);  // dies holding the semaphore, unclaimed
+    });
+    ASSERT_EQ(0, exitStatusOf(child));
+    ASSERT_TRUE(r.lock());
+    EXPECT_EQ(1u, r.takeovers());
+    r.unlock();
+    ASSERT_TRUE(r.lock()) << "one post: the lock is free again";
+    EXPECT_EQ(1u, r.takeovers());
+    r.unlock();
+}
+
+// The other side of that takeover: a process that was only slow between
+// taking the semaphore and claiming the field finds the takeover mark and
+// backs off without posting; the taker's one post stands for both.
+TEST(LockRecovery, ASlowClaimantRobbedByATakeoverBacksOff) {
+    TestNames names;
+    SharedRegion r(names.region, names.lock, 0ms);
+    r.attach();
+    ASSERT_TRUE(r.attached());
+    const pid_t child = forkChild([&] {
+        SharedRegion c(names.region, names.lock, 0ms);
+        c.attach();
+        NamedLock raw;
+        if (!raw.open(names.lock.c_str()) || !raw.tryTake()) _exit(1);
+        raise(SIGSTOP);  // stopped before claiming
+        _exit(claimHolder(c.region().header) ? 2 : 0);
+    });
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, WUNTRACED));
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_TRUE(r.lock());  // takes over after its wait
+    EXPECT_EQ(1u, r.takeovers());
+    kill(child, SIGCONT);
+    EXPECT_EQ(0, exitStatusOf(child)) << "the slow claimant must see it was robbed";
+    r.unlock();
+    ASSERT_TRUE(r.lock());
+    r.unlock();
+}
+
 // glibc counts the waiters blocked on a semaphore inside the semaphore (the
 // upper half of its first 64-bit word on 64-bit Linux) and a waiter killed
 // while blocked is never uncounted; from then on every post makes a system

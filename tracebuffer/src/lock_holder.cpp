@@ -40,15 +40,38 @@ pid_t selfPid() {
     return pid;
 }
 
-void recordHolder(RegionHeader& h) {
+bool claimHolder(RegionHeader& h) {
     auto word = markAndHolderWord(h);
-    word.store(withHolder(word.load(std::memory_order_relaxed), selfPid()),
-               std::memory_order_relaxed);
+    const pid_t self = selfPid();
+    std::uint32_t seen = word.load(std::memory_order_relaxed);
+    for (;;) {
+        if ((seen & kTakeoverBit) != 0 && holderOf(seen) != self) {
+            return false;
+        }
+        if (word.compare_exchange_weak(seen, withHolder(seen, self) & ~kTakeoverBit,
+                                       std::memory_order_acquire, std::memory_order_relaxed)) {
+            return true;
+        }
+    }
 }
 
-void clearHolder(RegionHeader& h) {
+void beforePost(RegionHeader& h) {
+    // Only the holder writes the word while it holds the lock.
     auto word = markAndHolderWord(h);
-    word.store(withHolder(word.load(std::memory_order_relaxed), 0), std::memory_order_relaxed);
+    const std::uint32_t seen = word.load(std::memory_order_relaxed);
+    if ((seen & kTakeoverBit) != 0) {
+        word.store(seen & ~kTakeoverBit, std::memory_order_release);
+    }
+}
+
+void afterPost(RegionHeader& h) {
+    auto word = markAndHolderWord(h);
+    const pid_t self = selfPid();
+    std::uint32_t seen = word.load(std::memory_order_relaxed);
+    while (holderOf(seen) == self &&
+           !word.compare_exchange_weak(seen, withHolder(seen, 0), std::memory_order_release,
+                                       std::memory_order_relaxed)) {
+    }
 }
 
 pid_t recordedHolder(RegionHeader& h) {
@@ -83,15 +106,32 @@ bool processIsAlive(pid_t pid) {
     return state != 'Z' && state != 'X';
 }
 
-bool takeOverFromDeadHolder(RegionHeader& h) {
+HeaderSnapshot snapshotOf(RegionHeader& h) {
+    return {std::atomic_ref<std::int32_t>(h.recordCount).load(std::memory_order_relaxed),
+            std::atomic_ref<std::int32_t>(h.readPos).load(std::memory_order_relaxed),
+            std::atomic_ref<std::int32_t>(h.writePos).load(std::memory_order_relaxed),
+            std::atomic_ref<std::int32_t>(h.freeBytes).load(std::memory_order_relaxed),
+            markAndHolderWord(h).load(std::memory_order_relaxed)};
+}
+
+bool takeOver(RegionHeader& h, const HeaderSnapshot* atWaitStart) {
     auto word = markAndHolderWord(h);
     std::uint32_t seen = word.load(std::memory_order_acquire);
     const pid_t holder = holderOf(seen);
-    if (holder == 0 || holder == selfPid() || processIsAlive(holder)) {
+    const pid_t self = selfPid();
+    if (holder == 0) {
+        if (atWaitStart == nullptr || !(*atWaitStart == snapshotOf(h))) {
+            return false;
+        }
+    } else if (holder == self || processIsAlive(holder)) {
         return false;
     }
-    return word.compare_exchange_strong(seen, withHolder(seen, selfPid()),
+    return word.compare_exchange_strong(seen, withHolder(seen, self) | kTakeoverBit,
                                         std::memory_order_acq_rel);
+}
+
+void endTakeover(RegionHeader& h) {
+    beforePost(h);
 }
 
 }  // namespace vantrel

@@ -1,6 +1,20 @@
 // The lock holder's process id in the region header, so that a waiter can
 // tell a lock whose holder died (killed, crashed) from one that is busy and
 // take it over. The semaphore itself has no owner.
+//
+// The protocol, on the word at offset 20 (see region.h):
+// - A process that takes the semaphore claims the word with a
+//   compare-and-swap. Finding the takeover bit set with another process id
+//   means that process took the lock over while this one was between taking
+//   the semaphore and claiming it: this one then backs off without posting,
+//   and the taker's single post accounts for this process's take.
+// - A waiter whose wait runs out takes the lock over, setting the takeover
+//   bit, when the recorded holder no longer exists, or when no holder is
+//   recorded and nothing in the header moved during the whole wait (a
+//   process killed between taking the semaphore and claiming the word).
+// - Releasing clears the takeover bit, posts, then clears the process id if
+//   it is still its own: a process killed after posting leaves a stale id
+//   on a free semaphore, which the next holder simply claims.
 #pragma once
 
 #include <sys/types.h>
@@ -12,20 +26,37 @@ namespace vantrel {
 // This process's id, kept up to date across fork() without a system call.
 pid_t selfPid();
 
-// Records the caller as the holder; called right after the semaphore is taken.
-void recordHolder(RegionHeader& h);
-// Clears the record; called right before the semaphore is posted.
-void clearHolder(RegionHeader& h);
+// Claims the word after taking the semaphore; false when another process
+// took the lock over meanwhile (the caller must not post).
+bool claimHolder(RegionHeader& h);
+
+// Releasing, around the post of the semaphore.
+void beforePost(RegionHeader& h);
+void afterPost(RegionHeader& h);
 
 pid_t recordedHolder(RegionHeader& h);
 
 // True when the process exists and is not a zombie.
 bool processIsAlive(pid_t pid);
 
-// When the recorded holder is another process that no longer exists, makes
-// the caller the holder with one compare-and-swap, so that of several waiters
-// exactly one succeeds. The caller then holds the lock as if it had waited
-// for the semaphore (the dead holder never posted it).
-bool takeOverFromDeadHolder(RegionHeader& h);
+// What a waiter saw of the header when its wait began: if it is all the
+// same when the wait runs out, nobody held the lock to any effect.
+struct HeaderSnapshot {
+    std::int32_t recordCount, readPos, writePos, freeBytes;
+    std::uint32_t markAndHolder;
+    bool operator==(const HeaderSnapshot&) const = default;
+};
+HeaderSnapshot snapshotOf(RegionHeader& h);
+
+// After a wait that ran out: takes the lock over with one compare-and-swap
+// (so that of several waiters exactly one succeeds) when the recorded holder
+// is another process that no longer exists, or, given the snapshot taken
+// when the wait began, when no holder is recorded and the header has not
+// changed since. The caller then holds the lock and must release it once.
+bool takeOver(RegionHeader& h, const HeaderSnapshot* atWaitStart);
+
+// After a takeover that found the semaphore free after all (taking it
+// succeeded): the lock is now held the ordinary way.
+void endTakeover(RegionHeader& h);
 
 }  // namespace vantrel

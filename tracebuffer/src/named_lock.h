@@ -30,6 +30,9 @@ class NamedLock {
     // call. A poller is never counted.
     WaitResult wait(long milliseconds);
 
+    // Takes the semaphore if it is free, without waiting.
+    bool tryTake() { return sem_trywait(sem_) == 0; }
+
     // Posts the semaphore once; only ever called by its holder.
     void post();
 

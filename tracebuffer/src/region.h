@@ -35,11 +35,15 @@ struct RegionHeader {
     // Bytes 20 to 23 as one native 32-bit word, so that the lock holder can be
     // taken over with a single compare-and-swap:
     //   byte 20       overflowMarked (0 or 1)
-    //   bytes 21..23  a 24-bit field: its low 22 bits hold the process id of
-    //                 the current lock holder (0 when none; Linux process ids
-    //                 fit in 22 bits, PID_MAX_LIMIT), and its top bit says that
-    //                 a run of refusals began with no room for its overflow
-    //                 marker, which the next stored record then writes first.
+    //   bytes 21..23  a 24-bit field:
+    //                 bits 0..21  process id of the current lock holder, 0 when
+    //                             none (Linux process ids fit in 22 bits,
+    //                             PID_MAX_LIMIT);
+    //                 bit 22      the holder took the lock over from a holder
+    //                             that died, without taking the semaphore;
+    //                 bit 23      a run of refusals began with no room for its
+    //                             overflow marker, which the next stored
+    //                             record then writes first.
     // Peers that predate these fields never touch bytes 21..23.
     std::uint32_t markAndHolder;
     std::int32_t attachCount;  // processes attached to the region
@@ -62,6 +66,7 @@ inline constexpr int kMarkShift = std::endian::native == std::endian::little ? 0
 inline constexpr int kHolderShift = std::endian::native == std::endian::little ? 8 : 0;
 inline constexpr std::uint32_t kMarkMask = 0xFFu << kMarkShift;
 inline constexpr std::uint32_t kHolderMask = 0x3FFFFFu << kHolderShift;
+inline constexpr std::uint32_t kTakeoverBit = 0x400000u << kHolderShift;
 inline constexpr std::uint32_t kMarkerOwedBit = 0x800000u << kHolderShift;
 
 inline std::atomic_ref<std::uint32_t> markAndHolderWord(RegionHeader& h) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "clock.h"
@@ -73,18 +74,16 @@ void SharedRegion::attach() {
         return;
     }
     // The existing region is mapped before waiting, so that this process is
-    // recorded as the lock holder the moment it takes the semaphore: a
+    // claimed as the lock holder the moment it takes the semaphore: a
     // process killed while attaching can then be taken over like any other.
     Region* early = nullptr;
     int earlyFd = mapExistingRegion(regionName_, early);
+    const bool hadEarly = early != nullptr;
 
-    const Acquired how = waitWithoutLimit(nullptr);
+    const Acquired how = acquire(early, true);
     if (how == Acquired::No) {
         unmap(early, earlyFd);
         return;  // detached, keeping the semaphore handle
-    }
-    if (early != nullptr) {
-        recordHolder(early->header);
     }
     auto giveUp = [&] {
         if (fd_ >= 0) {
@@ -103,12 +102,12 @@ void SharedRegion::attach() {
         return giveUp();
     }
     if (early != nullptr && sameObject(earlyFd, st)) {
-        // Still the region of that name: keep the early mapping.
+        // Still the region of that name, already claimed: keep the mapping.
         ::close(fd_);
         fd_ = earlyFd;
         region_ = early;
     } else {
-        // Gone and replaced while this process waited: start afresh.
+        // No region yet, or replaced while this process waited.
         unmap(early, earlyFd);
         const bool created = st.st_size == 0;
         if (created) {
@@ -128,10 +127,17 @@ void SharedRegion::attach() {
             std::memset(region_, 0, kRegionSize);
             initialiseHeader(region_->header);
         }
-    }
-    recordHolder(region_->header);
-    if (how == Acquired::TookOver) {
-        afterTakeover(*region_);
+        if (how == Acquired::TookOver && !hadEarly && !created) {
+            // Taken over through a short-lived mapping of this very region.
+            afterTakeover(*region_);
+        } else if (!claimHolder(region_->header)) {
+            // Robbed while mapping: the lock belongs to the taker now.
+            munmap(region_, kRegionSize);
+            region_ = nullptr;
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
     }
     region_->header.attachCount += 1;
     attached_.store(true, std::memory_order_release);
@@ -146,14 +152,7 @@ void SharedRegion::detach() {
         lock_.close();
         return;
     }
-    const Acquired how = waitWithoutLimit(region_);
-    const bool taken = how != Acquired::No;
-    if (taken) {
-        recordHolder(region_->header);
-    }
-    if (how == Acquired::TookOver) {
-        afterTakeover(*region_);
-    }
+    const bool taken = acquire(region_, true) != Acquired::No;
     const std::int32_t remaining = --region_->header.attachCount;
     attached_.store(false, std::memory_order_release);
     std::this_thread::sleep_for(detachPause_);
@@ -173,58 +172,77 @@ void SharedRegion::detach() {
 }
 
 bool SharedRegion::lock() {
-    switch (lock_.wait(kLockTimeoutMs)) {
-        case WaitResult::Taken:
-            recordHolder(region_->header);
-            return true;
-        case WaitResult::TimedOut:
-            if (takeOverFromDeadHolder(region_->header)) {
-                afterTakeover(*region_);
-                return true;
-            }
-            return false;
-        case WaitResult::Failed:
-            return false;
-    }
-    return false;
+    return acquire(region_, false) != Acquired::No;
 }
 
 void SharedRegion::unlock() {
-    clearHolder(region_->header);
+    beforePost(region_->header);
     lock_.post();
+    afterPost(region_->header);
 }
 
-SharedRegion::Acquired SharedRegion::waitWithoutLimit(Region* mapped) {
+SharedRegion::Acquired SharedRegion::acquire(Region* mapped, bool withoutLimit) {
+    // The uncontended case: no clock, no snapshot.
+    if (lock_.tryTake()) {
+        if (mapped == nullptr || claimHolder(mapped->header)) {
+            return Acquired::Waited;
+        }
+        if (!withoutLimit) {
+            return Acquired::No;
+        }
+    }
     for (;;) {
+        std::optional<HeaderSnapshot> atStart;
+        if (mapped != nullptr) {
+            atStart = snapshotOf(mapped->header);
+        }
         switch (lock_.wait(kLockTimeoutMs)) {
             case WaitResult::Taken:
-                return Acquired::Waited;
+                if (mapped == nullptr || claimHolder(mapped->header)) {
+                    return Acquired::Waited;
+                }
+                if (!withoutLimit) {
+                    return Acquired::No;
+                }
+                continue;  // robbed: the taker posts for this take
             case WaitResult::Failed:
                 return Acquired::No;
             case WaitResult::TimedOut:
                 break;
         }
-        const bool tookOver = mapped != nullptr ? takeOverFromDeadHolder(mapped->header)
-                                                : takeOverThroughTemporaryMapping();
+        const bool tookOver = mapped != nullptr
+                                  ? takeOver(mapped->header, atStart ? &*atStart : nullptr)
+                                  : takeOverThroughTemporaryMapping(nullptr);
         if (tookOver) {
+            if (mapped != nullptr) {
+                afterTakeover(*mapped);
+            }
             return Acquired::TookOver;
+        }
+        if (!withoutLimit) {
+            return Acquired::No;
         }
     }
 }
 
-bool SharedRegion::takeOverThroughTemporaryMapping() {
+bool SharedRegion::takeOverThroughTemporaryMapping(const HeaderSnapshot* atWaitStart) {
     Region* r = nullptr;
     int fd = mapExistingRegion(regionName_, r);
     if (r == nullptr) {
         return false;
     }
-    const bool tookOver = takeOverFromDeadHolder(r->header);
+    const bool tookOver = takeOver(r->header, atWaitStart);
     unmap(r, fd);
     return tookOver;
 }
 
 void SharedRegion::afterTakeover(Region& r) {
     takeovers_.fetch_add(1, std::memory_order_relaxed);
+    // A holder that posted and died before clearing its id leaves a free
+    // semaphore: taking it now keeps the single post of the release right.
+    if (lock_.tryTake()) {
+        endTakeover(r.header);
+    }
     if (repairRingIfNeeded(r.header, r.ring, static_cast<std::uint32_t>(clockMs()))) {
         repairs_.fetch_add(1, std::memory_order_relaxed);
     }

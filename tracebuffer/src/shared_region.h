@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "lock_holder.h"
 #include "named_lock.h"
 #include "region.h"
 
@@ -55,11 +56,16 @@ class SharedRegion {
   private:
     enum class Acquired { No, Waited, TookOver };
 
-    // Waits for the lock in slices of kLockTimeoutMs without a limit; after
-    // each slice looks for a dead holder, in the mapped region or, before
-    // attaching, in a short-lived mapping of the existing region.
-    Acquired waitWithoutLimit(Region* mapped);
-    bool takeOverThroughTemporaryMapping();
+    // Waits for the lock in slices of kLockTimeoutMs, once or without a
+    // limit. A slice that runs out looks for a holder that died, in the
+    // mapped region or, before the region is mapped, in a short-lived mapping
+    // of the existing region. With a mapped region the process is claimed as
+    // holder at once; a process robbed of its take by a waiter that took the
+    // lock over meanwhile waits again (or, with one slice, gives up).
+    Acquired acquire(Region* mapped, bool withoutLimit);
+    bool takeOverThroughTemporaryMapping(const HeaderSnapshot* atWaitStart);
+    // A lock taken over: the semaphore may have been free after all; the ring
+    // may have been left half changed.
     void afterTakeover(Region& r);
 
     std::string regionName_;
