@@ -124,6 +124,17 @@ TEST(SharedRegion, ARegionOfAnotherSizeIsMappedOnlyWhenLargeEnough) {
     }
 }
 
+// A region attached by the test itself, on private names.
+struct LockRecovery : ::testing::Test {
+    TestNames names;
+    SharedRegion r{names.region, names.lock, 0ms};
+
+    void SetUp() override {
+        r.attach();
+        ASSERT_TRUE(r.attached());
+    }
+};
+
 // A child that attaches, takes the lock and dies holding it.
 pid_t childDiesHoldingTheLock(const TestNames& names, int cutSteps = -1) {
     return forkChild([&] {
@@ -141,11 +152,7 @@ pid_t childDiesHoldingTheLock(const TestNames& names, int cutSteps = -1) {
     });
 }
 
-TEST(LockRecovery, ADeadHolderIsTakenOverAndAConsistentRingKept) {
-    TestNames names;
-    SharedRegion r(names.region, names.lock, 0ms);
-    r.attach();
-    ASSERT_TRUE(r.attached());
+TEST_F(LockRecovery, ADeadHolderIsTakenOverAndAConsistentRingKept) {
     const std::uint8_t pid = 0xFF;
     ASSERT_TRUE(r.lock());
     Ring(r.region()).append(5, 0, &pid, 1);
@@ -167,11 +174,7 @@ TEST(LockRecovery, ADeadHolderIsTakenOverAndAConsistentRingKept) {
     EXPECT_EQ(1u, r.takeovers());
 }
 
-TEST(LockRecovery, AHalfWrittenAppendIsRepairedToOneMarker) {
-    TestNames names;
-    SharedRegion r(names.region, names.lock, 0ms);
-    r.attach();
-    ASSERT_TRUE(r.attached());
+TEST_F(LockRecovery, AHalfWrittenAppendIsRepairedToOneMarker) {
     // Four gates in: the bytes and writePos are written, the counts are not.
     ASSERT_EQ(0, exitStatusOf(childDiesHoldingTheLock(names, 4)));
     ASSERT_TRUE(r.lock());
@@ -183,30 +186,21 @@ TEST(LockRecovery, AHalfWrittenAppendIsRepairedToOneMarker) {
     r.unlock();
 }
 
-TEST(LockRecovery, AttachAndDetachTakeOverFromADeadHolder) {
-    TestNames names;
-    {
-        SharedRegion keeper(names.region, names.lock, 0ms);  // keeps the region alive
-        keeper.attach();
-        ASSERT_EQ(0, exitStatusOf(childDiesHoldingTheLock(names)));
-        const auto start = std::chrono::steady_clock::now();
-        SharedRegion late(names.region, names.lock, 0ms);
-        late.attach();
-        EXPECT_TRUE(late.attached());
-        EXPECT_EQ(1u, late.takeovers());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+TEST_F(LockRecovery, AttachAndDetachTakeOverFromADeadHolder) {
+    ASSERT_EQ(0, exitStatusOf(childDiesHoldingTheLock(names)));
+    const auto start = std::chrono::steady_clock::now();
+    SharedRegion late(names.region, names.lock, 0ms);
+    late.attach();
+    EXPECT_TRUE(late.attached());
+    EXPECT_EQ(1u, late.takeovers());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 
-        ASSERT_EQ(0, exitStatusOf(childDiesHoldingTheLock(names)));
-        late.detach();
-        EXPECT_EQ(2u, late.takeovers());
-    }
+    ASSERT_EQ(0, exitStatusOf(childDiesHoldingTheLock(names)));
+    late.detach();
+    EXPECT_EQ(2u, late.takeovers());
 }
 
-TEST(LockRecovery, AStoppedHolderIsNeverRobbed) {
-    TestNames names;
-    SharedRegion r(names.region, names.lock, 0ms);
-    r.attach();
-    ASSERT_TRUE(r.attached());
+TEST_F(LockRecovery, AStoppedHolderIsNeverRobbed) {
     const pid_t child = forkChild([&] {
         SharedRegion c(names.region, names.lock, 0ms);
         c.attach();
@@ -243,14 +237,11 @@ TEST(LockRecovery, AStoppedHolderIsNeverRobbed) {
 // A process killed between taking the semaphore and claiming the holder
 // field leaves no id behind: a waiter that saw nothing move during its whole
 // wait takes the lock over.
-TEST(LockRecovery, ATakeThatWasNeverClaimedIsTakenOver) {
-    TestNames names;
-    SharedRegion r(names.region, names.lock, 0ms);
-    r.attach();
-    ASSERT_TRUE(r.attached());
+TEST_F(LockRecovery, ATakeThatWasNeverClaimedIsTakenOver) {
     const pid_t child = forkChild([&] {
         NamedLock raw;
-        if (!raw.open(names.lock.c_str()) || !raw.tryTake()) _exit(1);
+        if (!raw.open(names.lock.c_str()) || !raw.tryTake())
+            _exit(1);
         _exit(0);  // dies holding the semaphore, unclaimed
     });
     ASSERT_EQ(0, exitStatusOf(child));
@@ -265,16 +256,13 @@ TEST(LockRecovery, ATakeThatWasNeverClaimedIsTakenOver) {
 // The other side of that takeover: a process that was only slow between
 // taking the semaphore and claiming the field finds the takeover mark and
 // backs off without posting; the taker's one post stands for both.
-TEST(LockRecovery, ASlowClaimantRobbedByATakeoverBacksOff) {
-    TestNames names;
-    SharedRegion r(names.region, names.lock, 0ms);
-    r.attach();
-    ASSERT_TRUE(r.attached());
+TEST_F(LockRecovery, ASlowClaimantRobbedByATakeoverBacksOff) {
     const pid_t child = forkChild([&] {
         SharedRegion c(names.region, names.lock, 0ms);
         c.attach();
         NamedLock raw;
-        if (!raw.open(names.lock.c_str()) || !raw.tryTake()) _exit(1);
+        if (!raw.open(names.lock.c_str()) || !raw.tryTake())
+            _exit(1);
         raise(SIGSTOP);  // stopped before claiming
         _exit(claimHolder(c.region().header) ? 2 : 0);
     });
@@ -294,11 +282,7 @@ TEST(LockRecovery, ASlowClaimantRobbedByATakeoverBacksOff) {
 // upper half of its first 64-bit word on 64-bit Linux) and a waiter killed
 // while blocked is never uncounted; from then on every post makes a system
 // call. Waiting for the lock must never register such a waiter.
-TEST(LockRecovery, AWaiterKilledWhileWaitingLeavesNoTrace) {
-    TestNames names;
-    SharedRegion r(names.region, names.lock, 0ms);
-    r.attach();
-    ASSERT_TRUE(r.attached());
+TEST_F(LockRecovery, AWaiterKilledWhileWaitingLeavesNoTrace) {
     ASSERT_TRUE(r.lock());
     const pid_t waiter = forkChild([&] {
         SharedRegion c(names.region, names.lock, 0ms);
@@ -319,11 +303,7 @@ TEST(LockRecovery, AWaiterKilledWhileWaitingLeavesNoTrace) {
     EXPECT_EQ(0u, word >> 32) << "no waiter left counted";
 }
 
-TEST(LockRecovery, OfSeveralWaitersExactlyOneTakesOver) {
-    TestNames names;
-    SharedRegion r(names.region, names.lock, 0ms);
-    r.attach();
-    ASSERT_TRUE(r.attached());
+TEST_F(LockRecovery, OfSeveralWaitersExactlyOneTakesOver) {
     ASSERT_EQ(0, exitStatusOf(childDiesHoldingTheLock(names)));
     // Each waiter appends a record while it holds the lock after a pause; had
     // two held it at once, the ring's accounting would break.
