@@ -124,6 +124,20 @@ TEST(SharedRegion, ARegionOfAnotherSizeIsMappedOnlyWhenLargeEnough) {
     }
 }
 
+// The value of the private semaphore, read through its file (glibc keeps it
+// in the low half of the first 64-bit word, the count of blocked waiters in
+// the high half).
+std::uint64_t semaphoreWord(const TestNames& names) {
+    const int fd = open(("/dev/shm/sem." + names.lock.substr(1)).c_str(), O_RDONLY);
+    std::uint64_t word = ~0ull;
+    if (fd >= 0) {
+        if (pread(fd, &word, sizeof word, 0) != static_cast<ssize_t>(sizeof word))
+            word = ~0ull;
+        close(fd);
+    }
+    return word;
+}
+
 // A region attached by the test itself, on private names.
 struct LockRecovery : ::testing::Test {
     TestNames names;
@@ -278,6 +292,35 @@ TEST_F(LockRecovery, ASlowClaimantRobbedByATakeoverBacksOff) {
     r.unlock();
 }
 
+// A holder slow between clearing its id and posting looks like one that died
+// there; once taken over, its late post stands for the taker's release, so
+// the semaphore never counts above one.
+TEST_F(LockRecovery, ALatePostAfterATakeoverIsNotDoubled) {
+    const pid_t child = forkChild([&] {
+        SharedRegion c(names.region, names.lock, 0ms);
+        c.attach();
+        NamedLock raw;
+        if (!c.lock() || !raw.open(names.lock.c_str()))
+            _exit(1);
+        releaseHolder(c.region().header);
+        raise(SIGSTOP);  // stopped before posting
+        raw.post();
+        _exit(0);
+    });
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, WUNTRACED));
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_TRUE(r.lock());
+    EXPECT_EQ(1u, r.takeovers());
+    kill(child, SIGCONT);
+    EXPECT_EQ(0, exitStatusOf(child));
+    r.unlock();
+    EXPECT_EQ(1u, semaphoreWord(names) & 0xFFFFFFFFu);
+    ASSERT_TRUE(r.lock());
+    EXPECT_EQ(0u, semaphoreWord(names) & 0xFFFFFFFFu);
+    r.unlock();
+}
+
 // glibc counts the waiters blocked on a semaphore inside the semaphore (the
 // upper half of its first 64-bit word on 64-bit Linux) and a waiter killed
 // while blocked is never uncounted; from then on every post makes a system
@@ -294,11 +337,7 @@ TEST_F(LockRecovery, AWaiterKilledWhileWaitingLeavesNoTrace) {
     waitpid(waiter, nullptr, 0);
     r.unlock();
 
-    const int fd = open(("/dev/shm/sem." + names.lock.substr(1)).c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    std::uint64_t word = 0;
-    ASSERT_EQ(static_cast<ssize_t>(sizeof word), pread(fd, &word, sizeof word, 0));
-    close(fd);
+    const std::uint64_t word = semaphoreWord(names);
     EXPECT_EQ(1u, word & 0xFFFFFFFFu) << "the lock is free";
     EXPECT_EQ(0u, word >> 32) << "no waiter left counted";
 }

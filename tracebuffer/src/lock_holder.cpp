@@ -55,23 +55,11 @@ bool claimHolder(RegionHeader& h) {
     }
 }
 
-void beforePost(RegionHeader& h) {
+void releaseHolder(RegionHeader& h) {
     // Only the holder writes the word while it holds the lock.
     auto word = markAndHolderWord(h);
     const std::uint32_t seen = word.load(std::memory_order_relaxed);
-    if ((seen & kTakeoverBit) != 0) {
-        word.store(seen & ~kTakeoverBit, std::memory_order_release);
-    }
-}
-
-void afterPost(RegionHeader& h) {
-    auto word = markAndHolderWord(h);
-    const pid_t self = selfPid();
-    std::uint32_t seen = word.load(std::memory_order_relaxed);
-    while (holderOf(seen) == self &&
-           !word.compare_exchange_weak(seen, withHolder(seen, 0), std::memory_order_release,
-                                       std::memory_order_relaxed)) {
-    }
+    word.store(seen & ~(kHolderMask | kTakeoverBit), std::memory_order_release);
 }
 
 pid_t recordedHolder(RegionHeader& h) {
@@ -114,24 +102,29 @@ HeaderSnapshot snapshotOf(RegionHeader& h) {
             markAndHolderWord(h).load(std::memory_order_relaxed)};
 }
 
-bool takeOver(RegionHeader& h, const HeaderSnapshot* atWaitStart) {
+Takeover takeOver(RegionHeader& h, const HeaderSnapshot* atWaitStart) {
     auto word = markAndHolderWord(h);
     std::uint32_t seen = word.load(std::memory_order_acquire);
     const pid_t holder = holderOf(seen);
     const pid_t self = selfPid();
     if (holder == 0) {
         if (atWaitStart == nullptr || !(*atWaitStart == snapshotOf(h))) {
-            return false;
+            return Takeover::None;
         }
     } else if (holder == self || processIsAlive(holder)) {
-        return false;
+        return Takeover::None;
     }
-    return word.compare_exchange_strong(seen, withHolder(seen, self) | kTakeoverBit,
-                                        std::memory_order_acq_rel);
+    if (!word.compare_exchange_strong(seen, withHolder(seen, self) | kTakeoverBit,
+                                      std::memory_order_acq_rel)) {
+        return Takeover::None;
+    }
+    return holder == 0 ? Takeover::FromNoHolder : Takeover::FromDeadHolder;
 }
 
 void endTakeover(RegionHeader& h) {
-    beforePost(h);
+    auto word = markAndHolderWord(h);
+    const std::uint32_t seen = word.load(std::memory_order_relaxed);
+    word.store(seen & ~kTakeoverBit, std::memory_order_release);
 }
 
 }  // namespace vantrel

@@ -12,9 +12,12 @@
 //   bit, when the recorded holder no longer exists, or when no holder is
 //   recorded and nothing in the header moved during the whole wait (a
 //   process killed between taking the semaphore and claiming the word).
-// - Releasing clears the takeover bit, posts, then clears the process id if
-//   it is still its own: a process killed after posting leaves a stale id
-//   on a free semaphore, which the next holder simply claims.
+// - Releasing clears the word (id and takeover bit) in one store, then
+//   posts. A process killed between the two leaves no id and a header that
+//   no longer moves: the orphan case above.
+// - A lock taken over from no recorded holder may belong to a process that
+//   is only slow to post: before posting, the taker looks at the semaphore,
+//   and if that post came meanwhile it does not post again.
 #pragma once
 
 #include <sys/types.h>
@@ -30,9 +33,8 @@ pid_t selfPid();
 // took the lock over meanwhile (the caller must not post).
 bool claimHolder(RegionHeader& h);
 
-// Releasing, around the post of the semaphore.
-void beforePost(RegionHeader& h);
-void afterPost(RegionHeader& h);
+// Releasing: clears the id and the takeover bit; the caller posts next.
+void releaseHolder(RegionHeader& h);
 
 pid_t recordedHolder(RegionHeader& h);
 
@@ -48,12 +50,14 @@ struct HeaderSnapshot {
 };
 HeaderSnapshot snapshotOf(RegionHeader& h);
 
+enum class Takeover { None, FromDeadHolder, FromNoHolder };
+
 // After a wait that ran out: takes the lock over with one compare-and-swap
 // (so that of several waiters exactly one succeeds) when the recorded holder
 // is another process that no longer exists, or, given the snapshot taken
 // when the wait began, when no holder is recorded and the header has not
 // changed since. The caller then holds the lock and must release it once.
-bool takeOver(RegionHeader& h, const HeaderSnapshot* atWaitStart);
+Takeover takeOver(RegionHeader& h, const HeaderSnapshot* atWaitStart);
 
 // After a takeover that found the semaphore free after all (taking it
 // succeeded): the lock is now held the ordinary way.

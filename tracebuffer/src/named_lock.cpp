@@ -55,23 +55,32 @@ constexpr std::int64_t kLongestSleepNs = 1'000'000;
 
 }  // namespace
 
-WaitResult NamedLock::wait(long milliseconds) {
-    const std::int64_t start = monotonicNs();
-    if (start < 0) {
+std::int64_t NamedLock::deadlineAfter(long milliseconds) {
+    const std::int64_t now = monotonicNs();
+    return now < 0 ? -1 : now + static_cast<std::int64_t>(milliseconds) * 1'000'000;
+}
+
+bool NamedLock::takeSoon() {
+    for (int attempt = 0; attempt < kYields; ++attempt) {
+        if (tryTake()) {
+            return true;
+        }
+        sched_yield();
+    }
+    return tryTake();
+}
+
+WaitResult NamedLock::wait(std::int64_t deadline) {
+    if (deadline < 0) {
         return WaitResult::Failed;
     }
-    const std::int64_t deadline = start + static_cast<std::int64_t>(milliseconds) * 1'000'000;
     std::int64_t sleepNs = kFirstSleepNs;
-    for (int attempt = 0;; ++attempt) {
+    for (;;) {
         if (sem_trywait(sem_) == 0) {
             return WaitResult::Taken;
         }
         if (errno != EAGAIN && errno != EINTR) {
             return WaitResult::Failed;
-        }
-        if (attempt < kYields) {
-            sched_yield();
-            continue;
         }
         const std::int64_t now = monotonicNs();
         if (now < 0) {

@@ -129,7 +129,7 @@ void SharedRegion::attach() {
         }
         if (how == Acquired::TookOver && !hadEarly && !created) {
             // Taken over through a short-lived mapping of this very region.
-            afterTakeover(*region_);
+            afterTakeover(*region_, unmappedTakeover_);
         } else if (!claimHolder(region_->header)) {
             // Robbed while mapping: the lock belongs to the taker now.
             munmap(region_, kRegionSize);
@@ -176,14 +176,28 @@ bool SharedRegion::lock() {
 }
 
 void SharedRegion::unlock() {
-    beforePost(region_->header);
-    lock_.post();
-    afterPost(region_->header);
+    // Taken over from a process that was perhaps only slow to post: if its
+    // post came meanwhile, it stands for this release.
+    const bool postCame = heldFromNoHolder_ && lock_.isFree();
+    heldFromNoHolder_ = false;
+    releaseHolder(region_->header);
+    if (!postCame) {
+        lock_.post();
+    }
 }
 
 SharedRegion::Acquired SharedRegion::acquire(Region* mapped, bool withoutLimit) {
-    // The uncontended case: no clock, no snapshot.
-    if (lock_.tryTake()) {
+    // The deadline of the first wait comes first: without a clock there is
+    // no lock. Reading it also gives a process that has just released the
+    // lock a moment's pause before it takes it again, so that a waiter on
+    // another processor gets its turn.
+    std::int64_t deadline = NamedLock::deadlineAfter(kLockTimeoutMs);
+    if (deadline < 0) {
+        return Acquired::No;
+    }
+    // The uncontended and the briefly contended case: no look at the header
+    // while its holder is changing it.
+    if (lock_.takeSoon()) {
         if (mapped == nullptr || claimHolder(mapped->header)) {
             return Acquired::Waited;
         }
@@ -191,12 +205,12 @@ SharedRegion::Acquired SharedRegion::acquire(Region* mapped, bool withoutLimit) 
             return Acquired::No;
         }
     }
-    for (;;) {
+    for (;; deadline = NamedLock::deadlineAfter(kLockTimeoutMs)) {
         std::optional<HeaderSnapshot> atStart;
         if (mapped != nullptr) {
             atStart = snapshotOf(mapped->header);
         }
-        switch (lock_.wait(kLockTimeoutMs)) {
+        switch (lock_.wait(deadline)) {
             case WaitResult::Taken:
                 if (mapped == nullptr || claimHolder(mapped->header)) {
                     return Acquired::Waited;
@@ -210,12 +224,14 @@ SharedRegion::Acquired SharedRegion::acquire(Region* mapped, bool withoutLimit) 
             case WaitResult::TimedOut:
                 break;
         }
-        const bool tookOver = mapped != nullptr
-                                  ? takeOver(mapped->header, atStart ? &*atStart : nullptr)
-                                  : takeOverThroughTemporaryMapping(nullptr);
-        if (tookOver) {
+        const Takeover how = mapped != nullptr
+                                 ? takeOver(mapped->header, atStart ? &*atStart : nullptr)
+                                 : takeOverThroughTemporaryMapping(nullptr);
+        if (how != Takeover::None) {
             if (mapped != nullptr) {
-                afterTakeover(*mapped);
+                afterTakeover(*mapped, how);
+            } else {
+                unmappedTakeover_ = how;  // finished by attach once mapped
             }
             return Acquired::TookOver;
         }
@@ -225,23 +241,25 @@ SharedRegion::Acquired SharedRegion::acquire(Region* mapped, bool withoutLimit) 
     }
 }
 
-bool SharedRegion::takeOverThroughTemporaryMapping(const HeaderSnapshot* atWaitStart) {
+Takeover SharedRegion::takeOverThroughTemporaryMapping(const HeaderSnapshot* atWaitStart) {
     Region* r = nullptr;
     int fd = mapExistingRegion(regionName_, r);
     if (r == nullptr) {
-        return false;
+        return Takeover::None;
     }
-    const bool tookOver = takeOver(r->header, atWaitStart);
+    const Takeover tookOver = takeOver(r->header, atWaitStart);
     unmap(r, fd);
     return tookOver;
 }
 
-void SharedRegion::afterTakeover(Region& r) {
+void SharedRegion::afterTakeover(Region& r, Takeover how) {
     takeovers_.fetch_add(1, std::memory_order_relaxed);
-    // A holder that posted and died before clearing its id leaves a free
-    // semaphore: taking it now keeps the single post of the release right.
+    heldFromNoHolder_ = how == Takeover::FromNoHolder;
+    // The semaphore may have come free since the wait ran out: taking it
+    // now keeps the single post of the release right.
     if (lock_.tryTake()) {
         endTakeover(r.header);
+        heldFromNoHolder_ = false;
     }
     if (repairRingIfNeeded(r.header, r.ring, static_cast<std::uint32_t>(clockMs()))) {
         repairs_.fetch_add(1, std::memory_order_relaxed);

@@ -63,10 +63,10 @@ class SharedRegion {
     // holder at once; a process robbed of its take by a waiter that took the
     // lock over meanwhile waits again (or, with one slice, gives up).
     Acquired acquire(Region* mapped, bool withoutLimit);
-    bool takeOverThroughTemporaryMapping(const HeaderSnapshot* atWaitStart);
+    Takeover takeOverThroughTemporaryMapping(const HeaderSnapshot* atWaitStart);
     // A lock taken over: the semaphore may have been free after all; the ring
     // may have been left half changed.
-    void afterTakeover(Region& r);
+    void afterTakeover(Region& r, Takeover how);
 
     std::string regionName_;
     std::string lockName_;
@@ -76,6 +76,11 @@ class SharedRegion {
     int fd_ = -1;
     Region* region_ = nullptr;
     std::atomic<bool> attached_{false};
+    // The lock is held through a takeover from no recorded holder (written
+    // and read only by the thread holding the lock).
+    bool heldFromNoHolder_ = false;
+    // How attach took the lock over before its region was mapped.
+    Takeover unmappedTakeover_ = Takeover::None;
     std::atomic<std::uint64_t> takeovers_{0};
     std::atomic<std::uint64_t> repairs_{0};
 };
