@@ -1,6 +1,9 @@
 // The capture worker draining a full ring of small records into an in-memory
 // store: the ring and its lock are the library's own (private names, so a
 // running capture is not disturbed), the rows are fully decoded.
+#include <semaphore.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -67,7 +70,8 @@ int fillRing(vantrel::SharedRegion& region) {
 
 void BM_WorkerDrainsAFullRing(benchmark::State& state) {
     const std::string tag = std::to_string(getpid());
-    vantrel::SharedRegion region("vantrel-bench-region-" + tag, "/vantrel-bench-lock-" + tag, 0ms);
+    const std::string lockName = "/vantrel-bench-lock-" + tag;
+    vantrel::SharedRegion region("vantrel-bench-region-" + tag, lockName, 0ms);
     region.attach();
     if (!region.attached()) {
         state.SkipWithError("cannot attach a private region");
@@ -94,6 +98,7 @@ void BM_WorkerDrainsAFullRing(benchmark::State& state) {
     state.counters["records_per_ring"] = static_cast<double>(records) / state.iterations();
     state.SetItemsProcessed(records);
     region.detach();
+    sem_unlink(lockName.c_str());  // private to this run; the region went with the detach
 }
 BENCHMARK(BM_WorkerDrainsAFullRing)->Unit(benchmark::kMillisecond);
 
