@@ -38,6 +38,20 @@ for text in "CONNECT" "DISCONNECT" "-> OK" "ERR_ACCESS_LOCKED" "UPLOAD" "START S
   check 'grep -qF -- "$text" "$work/trace.xlg"' "trace shows '$text'"
 done
 
+# Capture already switched on by another process: the rows still show the
+# local time of day at which they were recorded.
+"$sim" --capture --protocol xcp --duration 2 --rate 5 >/dev/null &
+sim_pid=$!
+sleep 1
+"$dump" --until-empty -o "$work/late.xlg"
+wait $sim_pid
+now=$(date +%s)
+row_time=$(sed -n '5,$p' "$work/late.xlg" | awk '$3 ~ /^[0-9]+:[0-9][0-9]:[0-9][0-9]\./ {print $3; exit}')
+row_secs=$(echo "$row_time" | awk -F'[:.]' '{print $1 * 3600 + $2 * 60 + $3}')
+now_secs=$(( $(date -d "@$now" +%-H) * 3600 + $(date -d "@$now" +%-M) * 60 + $(date -d "@$now" +%-S) ))
+diff=$(( (now_secs - row_secs + 86400) % 86400 ))
+check '[ -n "$row_time" ] && [ $diff -le 60 ]' "rows of a capture switched on elsewhere show the local time ($row_time)"
+
 # With nothing waiting, --until-empty ends at once with only the header.
 "$dump" --until-empty -o "$work/empty.xlg"; status=$?
 check '[ $status -eq 0 ] && [ $(wc -l <"$work/empty.xlg") -eq 4 ]' "--until-empty on an idle buffer"
