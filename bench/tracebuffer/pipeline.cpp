@@ -477,16 +477,27 @@ bool waitForChildren(const Control& c, pid_t a, pid_t b, bool mayKill) {
 
 }  // namespace
 
+namespace {
+
+// The control block both child processes share, in an anonymous shared
+// mapping; nullptr when it cannot be mapped.
+Control* mapControl() {
+    void* mem =
+        mmap(nullptr, sizeof(Control), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return mem == MAP_FAILED ? nullptr : new (mem) Control{};
+}
+
+}  // namespace
+
 PipelineResult runPipeline(Transport t, const PipelineSettings& settings) {
     const std::uint64_t records = settings.records;
     PipelineResult result;
-    void* mem =
-        mmap(nullptr, sizeof(Control), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (mem == MAP_FAILED) {
+    Control* shared = mapControl();
+    if (shared == nullptr) {
         result.error = "mmap failed";
         return result;
     }
-    Control& c = *new (mem) Control{};
+    Control& c = *shared;
 
     const std::string posixName = uniqueName("/vantrel-bench-mq-");
     const std::string boostName = uniqueName("vantrel-bench-bmq-");
@@ -604,7 +615,7 @@ PipelineResult runPipeline(Transport t, const PipelineSettings& settings) {
     result.producerSeconds = (c.producerEndNs - c.producerStartNs) / 1e9;
     result.seconds = (c.consumerEndNs - c.producerStartNs) / 1e9;
     c.~Control();
-    munmap(mem, sizeof(Control));
+    munmap(shared, sizeof(Control));
     return result;
 }
 
@@ -640,13 +651,12 @@ void hammerLock(Control& c, sem_t* sem, std::uint64_t operations, bool first, st
 
 LockContentionResult runLockContention(const PipelineSettings& settings) {
     LockContentionResult result;
-    void* mem =
-        mmap(nullptr, sizeof(Control), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (mem == MAP_FAILED) {
+    Control* shared = mapControl();
+    if (shared == nullptr) {
         result.error = "mmap failed";
         return result;
     }
-    Control& c = *new (mem) Control{};
+    Control& c = *shared;
     // Both children use the handle they inherit; the name goes at once.
     const std::string name = uniqueName("/vantrel-bench-contention-");
     sem_t* sem = sem_open(name.c_str(), O_CREAT | O_EXCL, 0600, 1);
@@ -684,7 +694,7 @@ LockContentionResult runLockContention(const PipelineSettings& settings) {
     result.switchesA = c.producerSwitches;
     result.switchesB = c.consumerSwitches;
     c.~Control();
-    munmap(mem, sizeof(Control));
+    munmap(shared, sizeof(Control));
     return result;
 }
 

@@ -4,13 +4,12 @@
 
 namespace vantrel {
 
-std::int64_t clockMs() {
+std::int64_t clockNs() {
     timespec ts{};
     if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) {
-        return 0;
+        return -1;
     }
-    const std::int64_t ns = static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-    return ns / 1'000'000;
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
 }  // namespace vantrel

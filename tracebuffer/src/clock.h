@@ -6,8 +6,14 @@
 
 namespace vantrel {
 
+// Monotonic clock in nanoseconds; -1 if the clock cannot be read.
+std::int64_t clockNs();
+
 // Monotonic clock in milliseconds (truncated); 0 if the clock cannot be read.
-std::int64_t clockMs();
+inline std::int64_t clockMs() {
+    const std::int64_t ns = clockNs();
+    return ns < 0 ? 0 : ns / 1'000'000;
+}
 
 // A stored timestamp (the clock's low 32 bits) as milliseconds since the time
 // base: an unsigned 32-bit difference, right across the clock's 32-bit wrap.

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+#include "clock.h"
+
 namespace vantrel {
 
 bool NamedLock::open(const char* name) {
@@ -37,14 +39,6 @@ void NamedLock::close() {
 
 namespace {
 
-std::int64_t monotonicNs() {
-    timespec now{};
-    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
-        return -1;
-    }
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 // A holder keeps the lock for well under a microsecond in an append or a
 // take: a few yields catch most releases; past them the poller sleeps, from
 // 20 microseconds up to a millisecond, so a long holder (a detach holds it
@@ -56,7 +50,7 @@ constexpr std::int64_t kLongestSleepNs = 1'000'000;
 }  // namespace
 
 std::int64_t NamedLock::deadlineAfter(long milliseconds) {
-    const std::int64_t now = monotonicNs();
+    const std::int64_t now = clockNs();
     return now < 0 ? -1 : now + static_cast<std::int64_t>(milliseconds) * 1'000'000;
 }
 
@@ -82,7 +76,7 @@ WaitResult NamedLock::wait(std::int64_t deadline) {
         if (errno != EAGAIN && errno != EINTR) {
             return WaitResult::Failed;
         }
-        const std::int64_t now = monotonicNs();
+        const std::int64_t now = clockNs();
         if (now < 0) {
             return WaitResult::Failed;
         }

@@ -21,9 +21,8 @@ class NamedLock {
     bool isOpen() const { return sem_ != SEM_FAILED; }
 
     // Waits until the semaphore is taken or the deadline has passed, on the
-    // monotonic clock (a jump of the wall clock neither
-    // stretches nor cuts the wait). Fails without waiting when the clock
-    // cannot be read.
+    // monotonic clock (a jump of the wall clock neither stretches nor cuts
+    // the wait). Fails without waiting when the clock cannot be read.
     //
     // It polls with sem_trywait and short, growing sleeps instead of
     // blocking in the kernel: glibc counts a blocked waiter inside the

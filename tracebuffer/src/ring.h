@@ -30,6 +30,17 @@ inline std::int32_t advance(std::int32_t pos, std::int32_t n) {
     return next >= kRingSize ? next - kRingSize : next;
 }
 
+// Writes an entry's first 6 bytes: timestamp and payload length, each lowest
+// byte first (a length of 0 makes it an overflow marker).
+inline void putHead(std::uint8_t* head, std::uint32_t timestamp, std::uint16_t length) {
+    head[0] = static_cast<std::uint8_t>(timestamp);
+    head[1] = static_cast<std::uint8_t>(timestamp >> 8);
+    head[2] = static_cast<std::uint8_t>(timestamp >> 16);
+    head[3] = static_cast<std::uint8_t>(timestamp >> 24);
+    head[4] = static_cast<std::uint8_t>(length);
+    head[5] = static_cast<std::uint8_t>(length >> 8);
+}
+
 // A gate is asked before each step of an update that changes the shared
 // state; answering false stops the update there. Production code passes
 // NoCut, which the compiler removes; tests cut updates at every step to show
@@ -78,15 +89,6 @@ class Ring {
     }
 
   private:
-    static void putHead(std::uint8_t* head, std::uint32_t timestamp, std::uint16_t length) {
-        head[0] = static_cast<std::uint8_t>(timestamp);
-        head[1] = static_cast<std::uint8_t>(timestamp >> 8);
-        head[2] = static_cast<std::uint8_t>(timestamp >> 16);
-        head[3] = static_cast<std::uint8_t>(timestamp >> 24);
-        head[4] = static_cast<std::uint8_t>(length);
-        head[5] = static_cast<std::uint8_t>(length >> 8);
-    }
-
     RegionHeader& header_;
     std::uint8_t* ring_;
 };

@@ -34,12 +34,8 @@ void resetRingWithMarker(RegionHeader& h, std::uint8_t* ring, std::uint32_t time
     // Same order as an append: the marker's bytes, then the header fields, so
     // a taker killed here leaves a ring that the next taker repairs again.
     Ring r(h, ring);
-    const std::uint8_t marker[kMarkerSize] = {static_cast<std::uint8_t>(timestamp),
-                                              static_cast<std::uint8_t>(timestamp >> 8),
-                                              static_cast<std::uint8_t>(timestamp >> 16),
-                                              static_cast<std::uint8_t>(timestamp >> 24),
-                                              0,
-                                              0};
+    std::uint8_t marker[kMarkerSize];
+    putHead(marker, timestamp, 0);
     r.copyIn(0, marker, kMarkerSize);
     h.readPos = 0;
     h.writePos = kMarkerSize;
